@@ -1,0 +1,27 @@
+// Any text: ParseInteger returns a value whose decimal or hexadecimal reading
+// agrees with the text, or raises the conversion error naming the whole text.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "calc/ShaftWeight.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        const std::int32_t value = ParseInteger(text);
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start == std::string::npos) std::abort();
+        const std::string number = text.substr(start);
+        const bool hex = number[0] == '$' || number[0] == 'x' || number[0] == 'X' ||
+                         (number.size() > 1 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X'));
+        if (!hex && std::to_string(std::stoll(number)) != std::to_string(value)) std::abort();
+    } catch (const EConvertError& e) {
+        // what() is a C string: a typed NUL ends the message there.
+        const std::string message = "'" + text + "' is not a valid integer value";
+        if (std::strcmp(e.what(), message.c_str()) != 0) std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+// Any text, under '.' or the Persian separator: ParseReal returns a finite
+// value or raises the conversion error naming the whole text. With '.', an
+// accepted plain number also reads the same through the C library.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "calc/ShaftWeight.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) return 0;
+    SetDecimalSeparator(data[0] & 1 ? U'\u066B' : U'.');
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    try {
+        const long double value = ParseReal(text);
+        if (!std::isfinite(value)) std::abort();
+        const bool plain = DecimalSeparator() == U'.' &&
+                           text.find_first_not_of("0123456789.") == std::string::npos &&
+                           text.find_first_of("0123456789") != std::string::npos && text.size() < 200;
+        if (plain && std::strtold(text.c_str(), nullptr) != value) std::abort();
+    } catch (const EConvertError& e) {
+        // what() is a C string: a typed NUL ends the message there.
+        const std::string message = "'" + text + "' is not a valid floating point value";
+        if (std::strcmp(e.what(), message.c_str()) != 0) std::abort();
+    }
+    return 0;
+}

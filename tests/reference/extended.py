@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Reference values for the calculator tests, derived with exact rationals.
+
+Independent of the C++ code: every value here is computed from Fractions and
+rounded to the 80-bit extended format (64-bit significand, nearest-even) by
+hand, step by step, then printed as a C hex-float literal for the test tables.
+
+  python3 tests/reference/extended.py
+"""
+from fractions import Fraction as F
+import math
+
+MIN_EXP = -16445          # quantum of the smallest subnormal: 2^-16445
+MAX = (2**64 - 1) * F(2) ** (16383 - 63)
+
+
+def round_ext(x):
+    """Nearest extended value of the rational x (ties to even); None = overflow."""
+    if x == 0:
+        return F(0)
+    sign = -1 if x < 0 else 1
+    a = abs(x)
+    e = a.numerator.bit_length() - a.denominator.bit_length()
+    if F(2) ** e > a:
+        e -= 1
+    q = max(e - 63, MIN_EXP)             # quantum exponent
+    scaled = a / F(2) ** q
+    n = math.floor(scaled)
+    rest = scaled - n
+    if rest > F(1, 2) or (rest == F(1, 2) and n % 2 == 1):
+        n += 1
+    r = n * F(2) ** q
+    if r > MAX:
+        return None
+    return sign * r
+
+
+def hexlit(x):
+    if x == 0:
+        return "0.0L"
+    sign = "-" if x < 0 else ""
+    a = abs(x)
+    e = a.numerator.bit_length() - a.denominator.bit_length()
+    if F(2) ** e > a:
+        e -= 1
+    m = a / F(2) ** (e - 63)
+    assert m.denominator == 1
+    return f"{sign}0x{m.numerator:016X}p{e - 63:+d}L"
+
+
+PI = round_ext(F("3.14159"))
+
+
+def mul(a, b): return round_ext(a * b)
+def div(a, b): return round_ext(a / b)
+def sub(a, b): return round_ext(a - b)
+
+
+def area(d):
+    return div(mul(mul(d, d), PI), F(4))
+
+
+def weight(mode, rho, D, inner, L, Q):
+    D, inner, L = (round_ext(F(v)) for v in (D, inner, L))
+    d = inner if mode == "in" else sub(D, mul(inner, F(2)))
+    A = sub(area(D), area(d))
+    w = mul(mul(mul(A, F(rho)), L), F(Q))
+    return div(div(div(w, F(1000)), F(1000)), F(1000))
+
+
+def format_weight(w):
+    """The result text, by the two-stage rounding rule, for |w| < 2^120."""
+    neg = w < 0
+    a = abs(F(w))
+    k = 0
+    if a >= 10:
+        q = a
+        while True:
+            e = math.floor(math.log2(q)) if q.denominator == 1 else None
+            # exact floor(log2(q))
+            e = q.numerator.bit_length() - q.denominator.bit_length()
+            if F(2) ** e > q:
+                e -= 1
+            if e < 4:
+                break
+            p = (e * 19728) >> 16
+            k += p
+            q = a / F(10) ** k
+    scaled = a / F(10) ** k * F(10) ** 17
+    n = math.floor(scaled)
+    rest = scaled - n
+    if rest > F(1, 2) or (rest == F(1, 2) and n % 2 == 1):
+        n += 1
+    digits = F(n) * F(10) ** (k - 17)         # the 17-decimal digit string
+    hundredths = math.floor(digits * 100)
+    tenths = hundredths // 10 + (1 if hundredths % 10 >= 5 else 0)
+    text = ("-" if neg else "") + f"{tenths // 10}.{tenths % 10}"
+    return text.rjust(4) + " kg"
+
+
+if __name__ == "__main__":
+    print("pi", hexlit(PI))
+    for s in ["0.1", "2.5", "3.14159", "1e-4951", "1.18973149535723176502e+4932",
+              "123456789012345678901234567890", "0.0499999999999999994",
+              "1e500", "1.5e-4950", "9007199254740993", "18446744073709551617",
+              "0.000000000000000000000000000001"]:
+        r = round_ext(F(s))
+        print("real", s, hexlit(r) if r is not None else "overflow")
+    cases = [("in", 7850, "100", "80", "1000", 1), ("th", 7850, "100", "10", "1000", 1),
+             ("th", 7850, "100", "50", "1000", 1), ("th", 7850, "100", "60", "1000", 1),
+             ("in", 7850, "80", "100", "1000", 1), ("in", 7850, "10", "0", "100", 1),
+             ("in", 7850, "100", "10", "1000", 1), ("in", 7850, "168.3", "154.1", "6000", 12),
+             ("th", 2700, "60.3", "3.91", "2500", 7), ("in", 7850, "0.1", "0.05", "0.3", 3)]
+    for c in cases:
+        w = weight(*c)
+        print("weight", c, hexlit(w), float(w), format_weight(w))
+    for s in ["0.25", "0.35", "0.05", "0.0499999999999999994", "7.25", "12.34", "1234.56",
+              "9.95", "99.95", "0.15", "1e36", "123456789.25", "2.675"]:
+        w = round_ext(F(s))
+        print("format", s, hexlit(w), repr(format_weight(w)))
+
+
+def exponent_form(w):
+    """The result text for |w| >= 2^120."""
+    neg = w < 0
+    a = abs(F(w))
+    k = 0
+    q = a
+    while True:
+        e = q.numerator.bit_length() - q.denominator.bit_length()
+        if F(2) ** e > q:
+            e -= 1
+        if e < 4:
+            break
+        k += (e * 19728) >> 16
+        q = a / F(10) ** k
+    scaled = q * F(10) ** 17
+    n = math.floor(scaled)
+    rest = scaled - n
+    if rest > F(1, 2) or (rest == F(1, 2) and n % 2 == 1):
+        n += 1
+    if n >= 10 ** 18:
+        lead, k = n // 10 ** 17, k + 1
+    else:
+        lead = n // 10 ** 16 + (1 if (n // 10 ** 15) % 10 >= 5 else 0)
+        if lead == 100:
+            lead, k = 10, k + 1
+    return ("-" if neg else " ") + f"{lead // 10}.{lead % 10}E+{k:04d} kg"
+
+
+def first_wide_quotient(start_exp):
+    """The smallest power of two from 2^start_exp whose quotient ends at 10 or more."""
+    for e in range(start_exp, 16384):
+        p = (e * 19728) >> 16
+        if F(2) ** (e + 1) > F(10) ** (p + 1):
+            return e, p
+
+
+if __name__ == "__main__":
+    e, p = first_wide_quotient(120)
+    print("wide quotient from 2^%d: 10^%d" % (e, p + 1))
+    for s in [str(2 ** 120), "1.234e40", "-1.25e50", "9.96e100", "1.18973149535723176502e+4932",
+              "1.5e%d" % (p + 1), "9.999999999999999999e200"]:
+        w = round_ext(F(s))
+        print("exp", s, hexlit(w), repr(exponent_form(w)))
