@@ -1,0 +1,318 @@
+// The "Shaft Weight" window, headless: layout, start-up state, both ways of
+// switching modes, Calc with the mouse and the keyboard, the error box, tab
+// order, keyed pictures and what assistive technology reads.
+#include <QAccessible>
+#include <QTest>
+
+#include "WindowTest.h"
+#include "tests/RowName.h"
+#include "ui/Unit1.h"
+#include "vcl/Graphics.h"
+
+namespace {
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = MakeForm<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void Type(TEdit* edit, const QString& text) { edit->setText(text); }
+    void Calc() { QTest::mouseClick(form->BitBtn1, Qt::LeftButton); }
+    QString FocusName() const
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
+
+    std::unique_ptr<TForm1> form;
+};
+
+// Geometry of every control as the window's layout gives it; pictures with
+// autosize take their picture's size, labels their text's.
+struct PlaceRow {
+    const char* name;
+    QRect place;  // empty size: only the position is fixed
+};
+
+class MainWindowLayoutTest : public MainWindowTest, public testing::WithParamInterface<PlaceRow> {};
+
+TEST_P(MainWindowLayoutTest, ControlSitsAtItsPlace)
+{
+    const PlaceRow& row = GetParam();
+    QWidget* control = form->Control<QWidget>(row.name);
+    EXPECT_EQ(control->pos(), row.place.topLeft());
+    if (!row.place.size().isEmpty()) {
+        EXPECT_EQ(control->size(), row.place.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MainWindowLayoutTest,
+    testing::Values(PlaceRow{"Image3", {8, 64, 329, 345}}, PlaceRow{"Image5", {35, 272, 275, 130}},
+                    PlaceRow{"Image6", {31, 269, 275, 130}}, PlaceRow{"Label1", {72, 39, 0, 0}},
+                    PlaceRow{"Image1", {40, 78, 72, 60}}, PlaceRow{"Image2", {248, 68, 77, 71}},
+                    PlaceRow{"Label6", {208, 144, 0, 0}}, PlaceRow{"Label7", {261, 237, 0, 0}},
+                    PlaceRow{"Label2", {24, 144, 0, 0}}, PlaceRow{"Label3", {26, 208, 0, 0}},
+                    PlaceRow{"Label4", {24, 240, 0, 0}}, PlaceRow{"Image10", {8, 8, 48, 48}},
+                    PlaceRow{"Image11", {71, 4, 191, 33}}, PlaceRow{"Label5", {130, 72, 0, 0}},
+                    PlaceRow{"Label9", {24, 176, 0, 0}}, PlaceRow{"Label11", {208, 176, 0, 0}},
+                    PlaceRow{"Label12", {208, 208, 0, 0}}, PlaceRow{"Label8", {131, 88, 0, 0}},
+                    PlaceRow{"Label10", {194, 43, 0, 0}}, PlaceRow{"Label13", {183, 107, 0, 0}},
+                    PlaceRow{"Label14", {182, 121, 0, 0}}, PlaceRow{"BitBtn1", {272, 142, 57, 75}},
+                    PlaceRow{"Edit1", {128, 208, 57, 21}}, PlaceRow{"Edit2", {128, 240, 57, 21}},
+                    PlaceRow{"RadioButton1", {18, 86, 17, 17}}, PlaceRow{"RadioButton2", {232, 86, 17, 17}},
+                    PlaceRow{"BitBtn2", {280, 4, 57, 57}}, PlaceRow{"Edit3", {136, 109, 41, 21}},
+                    PlaceRow{"Edit4", {128, 144, 57, 21}}, PlaceRow{"Edit5", {128, 176, 57, 21}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, StartsWithTheLayoutsTextsAndFocusInOutsideDiameter)
+{
+    EXPECT_EQ(form->windowTitle(), "Shaft Weight");
+    EXPECT_EQ(form->size(), QSize(342, 415));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());  // fixed size
+    EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(form->Edit3->text(), "7850");
+    EXPECT_EQ(form->Edit4->text(), "0");
+    EXPECT_EQ(form->Edit5->text(), "0");
+    EXPECT_EQ(form->Edit1->text(), "0");
+    EXPECT_EQ(form->Edit2->text(), "1");
+    EXPECT_EQ(form->Label7->Caption(), "******");
+    EXPECT_EQ(form->Label9->Caption(), "Inside Dia.   :");
+    EXPECT_EQ(form->Label3->Caption(), "Length         :");
+    EXPECT_EQ(form->Label4->Caption(), "Qty               :");
+    EXPECT_EQ(form->Label13->Caption(), " kg ");
+    EXPECT_EQ(form->BitBtn1->Caption(), "Calc.");
+    EXPECT_EQ(form->BitBtn2->Caption(), "KOLDAN");
+    EXPECT_TRUE(form->RadioButton1->isChecked());
+    EXPECT_FALSE(form->RadioButton2->isChecked());
+    EXPECT_TRUE(form->Image6->isVisible());
+    EXPECT_FALSE(form->Image5->isVisible());
+    EXPECT_EQ(FocusName(), "Edit4");
+    EXPECT_EQ(form->Edit4->selectedText(), "0");
+}
+
+TEST_F(MainWindowTest, PictureClicksSwitchModeAndRadioButtonsFollow)
+{
+    int clicks1 = 0;
+    int clicks2 = 0;
+    QObject::connect(form->RadioButton1, &TRadioButton::Click, [&] { ++clicks1; });
+    QObject::connect(form->RadioButton2, &TRadioButton::Click, [&] { ++clicks2; });
+
+    QTest::mouseClick(form->Image2, Qt::LeftButton);
+    EXPECT_FALSE(form->RadioButton1->isChecked());
+    EXPECT_TRUE(form->RadioButton2->isChecked());
+    EXPECT_EQ(form->Label9->Caption(), "Thk              : ");
+    EXPECT_TRUE(form->Image5->isVisible());
+    EXPECT_FALSE(form->Image6->isVisible());
+    EXPECT_EQ(clicks2, 1);
+
+    QTest::mouseClick(form->Image2, Qt::LeftButton);  // same mode: no notice
+    EXPECT_EQ(clicks2, 1);
+
+    QTest::mouseClick(form->Image1, Qt::LeftButton);
+    EXPECT_TRUE(form->RadioButton1->isChecked());
+    EXPECT_FALSE(form->RadioButton2->isChecked());
+    EXPECT_EQ(form->Label9->Caption(), "Inside Dia.   :");
+    EXPECT_FALSE(form->Image5->isVisible());
+    EXPECT_TRUE(form->Image6->isVisible());
+    EXPECT_EQ(clicks1, 1);
+}
+
+TEST_F(MainWindowTest, RadioButtonClicksSwitchModeAndKeepTexts)
+{
+    Type(form->Edit5, "80");
+    form->Label7->SetCaption("22.2 kg");
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    EXPECT_TRUE(form->RadioButton2->isChecked());
+    EXPECT_FALSE(form->RadioButton1->isChecked());
+    EXPECT_EQ(form->Label9->Caption(), "Thk              : ");
+    EXPECT_TRUE(form->Image5->isVisible());
+    EXPECT_FALSE(form->Image6->isVisible());
+    EXPECT_EQ(form->Edit5->text(), "80");
+    EXPECT_EQ(form->Label7->Caption(), "22.2 kg");  // not cleared, not recomputed
+
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);  // a checked button stays checked
+    EXPECT_TRUE(form->RadioButton2->isChecked());
+
+    QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
+    EXPECT_TRUE(form->RadioButton1->isChecked());
+    EXPECT_EQ(form->Label9->Caption(), "Inside Dia.   :");
+    EXPECT_TRUE(form->Image6->isVisible());
+}
+
+struct CalcRow {
+    const char* picture;  // clicked first
+    const char* density;
+    const char* outside;
+    const char* inner;
+    const char* length;
+    const char* quantity;
+    const char* result;
+};
+
+class MainWindowCalcTest : public MainWindowTest, public testing::WithParamInterface<CalcRow> {};
+
+TEST_P(MainWindowCalcTest, CalcWritesTheResult)
+{
+    const CalcRow& row = GetParam();
+    QTest::mouseClick(form->Control<TImage>(row.picture), Qt::LeftButton);
+    Type(form->Edit3, row.density);
+    Type(form->Edit4, row.outside);
+    Type(form->Edit5, row.inner);
+    Type(form->Edit1, row.length);
+    Type(form->Edit2, row.quantity);
+    Calc();
+    EXPECT_EQ(form->Label7->Caption(), row.result);
+    EXPECT_EQ(form->Label7->x(), 261);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MainWindowCalcTest,
+    testing::Values(CalcRow{"Image1", "7850", "0", "0", "0", "1", " 0.0 kg"},
+                    CalcRow{"Image1", "7850", "100", "80", "1000", "1", "22.2 kg"},
+                    CalcRow{"Image2", "7850", "100", "10", "1000", "1", "22.2 kg"},
+                    CalcRow{"Image1", "7850", "100", "10", "1000", "1", "61.0 kg"},
+                    CalcRow{"Image2", "7850", "100", "60", "1000", "1", "59.2 kg"},
+                    CalcRow{"Image1", "7850", "80", "100", "1000", "1", "-22.2 kg"},
+                    CalcRow{"Image1", " 7850", "100", "80", " 1000 ", "$A", "222.0 kg"}),
+    [](const auto& info) {
+        const CalcRow& r = info.param;
+        return std::string(r.picture) + "_" + RowName(r.density) + "_" + RowName(r.outside) + "_" +
+               RowName(r.inner) + "_" + RowName(r.length) + "_" + RowName(r.quantity);
+    });
+
+TEST_F(MainWindowTest, SpaceOrEnterOnCalcComputesButEnterInABoxDoesNot)
+{
+    Type(form->Edit4, "100");
+    Type(form->Edit5, "80");
+    Type(form->Edit1, "1000");
+    QTest::keyClick(form->Edit4, Qt::Key_Return);
+    EXPECT_EQ(form->Label7->Caption(), "******");
+
+    form->BitBtn1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->BitBtn1, Qt::Key_Space);
+    EXPECT_EQ(form->Label7->Caption(), "22.2 kg");
+
+    Type(form->Edit2, "2");
+    QTest::keyClick(form->BitBtn1, Qt::Key_Return);
+    EXPECT_EQ(form->Label7->Caption(), "44.4 kg");
+}
+
+TEST_F(MainWindowTest, BadDensityShowsOneErrorBoxAndKeepsTheResult)
+{
+    Type(form->Edit3, "7850.5");
+    const TBoxSeen box = CatchErrorBox([&] { Calc(); });
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.text, "'7850.5' is not a valid integer value.");
+    EXPECT_EQ(box.title, App().Title());
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_EQ(form->Label7->Caption(), "******");
+    EXPECT_EQ(form->Edit3->text(), "7850.5");  // what was typed stays
+
+    // the window carries on
+    Type(form->Edit3, "7850");
+    Type(form->Edit4, "100");
+    Type(form->Edit5, "80");
+    Type(form->Edit1, "1000");
+    const TBoxSeen none = CatchErrorBox([&] { Calc(); });
+    EXPECT_FALSE(none.shown);
+    EXPECT_EQ(form->Label7->Caption(), "22.2 kg");
+
+    Type(form->Edit2, "");
+    EXPECT_EQ(CatchErrorBox([&] { Calc(); }).text, "'' is not a valid integer value.");
+    EXPECT_EQ(form->Label7->Caption(), "22.2 kg");
+}
+
+TEST_F(MainWindowTest, OverflowIsReportedLikeAConversionError)
+{
+    Type(form->Edit4, "1e2470");
+    const TBoxSeen box = CatchErrorBox([&] { Calc(); });
+    EXPECT_EQ(box.text, "Floating point overflow.");
+    EXPECT_EQ(form->Label7->Caption(), "******");
+}
+
+TEST_F(MainWindowTest, HugeInputGivesABoxThatFitsTheScreen)
+{
+    const QString huge(32767, QChar('9'));
+    Type(form->Edit3, huge);
+    ASSERT_EQ(form->Edit3->text().size(), 32767);
+    const TBoxSeen box = CatchErrorBox([&] { Calc(); });
+    ASSERT_TRUE(box.shown);
+    EXPECT_TRUE(box.screen.contains(box.frame)) << box.frame.width() << "x" << box.frame.height();
+    EXPECT_TRUE(box.okVisible);
+    EXPECT_TRUE(box.text.startsWith("'99999"));
+    EXPECT_TRUE(box.text.endsWith("' is not a valid integer value."));
+    EXPECT_EQ(form->Edit3->text(), huge);
+}
+
+TEST_F(MainWindowTest, TabVisitsTheBoxesThenCalcDensityTheCheckedRadioAndKoldan)
+{
+    QStringList visited;
+    for (int i = 0; i < 9; ++i) {
+        visited << FocusName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, QStringList({"Edit4", "Edit5", "Edit1", "Edit2", "BitBtn1", "Edit3", "RadioButton1",
+                                    "BitBtn2", "Edit4"}));
+
+    QTest::mouseClick(form->Image2, Qt::LeftButton);
+    form->Edit3->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Edit3, Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), "RadioButton2");
+}
+
+TEST_F(MainWindowTest, KeyboardFocusSelectsAllAndAClickPlacesTheCaret)
+{
+    Type(form->Edit5, "123");
+    QTest::keyClick(form->Edit4, Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), "Edit5");
+    EXPECT_EQ(form->Edit5->selectedText(), "123");
+
+    Type(form->Edit1, "4567");
+    QTest::mouseClick(form->Edit1, Qt::LeftButton, {}, QPoint(4, 10));
+    EXPECT_EQ(FocusName(), "Edit1");
+    EXPECT_FALSE(form->Edit1->hasSelectedText());
+}
+
+TEST_F(MainWindowTest, KeyedPicturesLeaveTheirKeyColourOut)
+{
+    const QImage window = form->grab().toImage();
+    const QImage background = LoadPicture(":/pictures/form1_background.bmp");
+    const QImage ring = LoadPicture(":/pictures/ring_inside_dia.bmp");
+    const QRgb key = ring.pixel(0, ring.height() - 1);
+    ASSERT_EQ(ring.pixel(0, 0), key);
+    // a key pixel of the ring shows the background picture beneath it
+    EXPECT_EQ(window.pixel(40, 78), background.pixel(40 - 8, 78 - 64));
+    // a drawn pixel of the ring shows itself
+    const QPoint drawn(ring.width() / 2, 2);
+    for (int x = 0; x < ring.width(); ++x) {
+        if (ring.pixel(x, drawn.y()) != key) {
+            EXPECT_EQ(window.pixel(40 + x, 78 + drawn.y()), ring.pixel(x, drawn.y()));
+            break;
+        }
+    }
+    // the window colour shows around the logo's key colour
+    EXPECT_EQ(QColor(window.pixel(8, 8)), form->Canvas()->palette().color(QPalette::Window));
+}
+
+TEST_F(MainWindowTest, AssistiveTechnologyReadsNamesAndTheResult)
+{
+    const auto name = [](QObject* o) { return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name); };
+    EXPECT_EQ(name(form->Edit4), "Outside Dia.");
+    EXPECT_EQ(name(form->Edit5), "Inside Dia.");
+    EXPECT_EQ(name(form->Edit1), "Length");
+    EXPECT_EQ(name(form->Edit2), "Qty");
+    EXPECT_EQ(name(form->Edit3), "Density");
+    EXPECT_EQ(name(form->Label7), "******");
+    EXPECT_EQ(name(form->BitBtn1), "Calc.");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Image1)->role(), QAccessible::Button);
+    EXPECT_FALSE(name(form->Image2).isEmpty());
+    QTest::mouseClick(form->Image2, Qt::LeftButton);
+    EXPECT_EQ(name(form->Edit5), "Thk");
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The component layer on its own: application title and error-box text,
+// the locale's separator, the layout reader's errors, every embedded
+// picture, bad JPEG data, fonts, and the application's start and end.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "WindowTest.h"
+#include "tests/RowName.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
+#include "vcl/Graphics.h"
+#include "vcl/Jpeg.h"
+
+namespace {
+
+struct TextRow {
+    const char* input;
+    const char* output;
+};
+
+class TitleTest : public testing::TestWithParam<TextRow> {};
+
+TEST_P(TitleTest, FromExecutableName)
+{
+    EXPECT_EQ(TApplication::TitleFromExecutable(GetParam().input), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TitleTest,
+                         testing::Values(TextRow{"SHAFT.EXE", "Shaft"}, TextRow{"weight.exe", "weight"},
+                                         TextRow{"/usr/bin/shaft-weight", "shaft-weight"},
+                                         TextRow{"/opt/Shaft.Weight.bin", "Shaft"}, TextRow{"X", "X"}),
+                         [](const auto& info) { return RowName(info.param.input); });
+
+class ErrorBoxTextTest : public testing::TestWithParam<TextRow> {};
+
+TEST_P(ErrorBoxTextTest, FullStopAfterLettersAndDigitsOnly)
+{
+    EXPECT_EQ(TApplication::ErrorBoxText(QString::fromUtf8(GetParam().input)), QString::fromUtf8(GetParam().output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ErrorBoxTextTest,
+    testing::Values(TextRow{"'x' is not a valid integer value", "'x' is not a valid integer value."},
+                    TextRow{"Floating point overflow", "Floating point overflow."}, TextRow{"ends 7", "ends 7."},
+                    TextRow{"quote'", "quote'"}, TextRow{"done.", "done."}, TextRow{"(paren)", "(paren)"},
+                    TextRow{"bang!", "bang!"}, TextRow{"slash/", "slash/."}, TextRow{"", ""},
+                    TextRow{"\xD9\xAB", "\xD9\xAB."}),
+    [](const auto& info) { return RowName(info.param.input); });
+
+TEST(DecimalSeparatorTest, OneCharacterOrFullStop)
+{
+    EXPECT_EQ(TApplication::SeparatorFromLocale(","), U',');
+    EXPECT_EQ(TApplication::SeparatorFromLocale(QString::fromUtf8("\xD9\xAB")), U'\u066B');
+    EXPECT_EQ(TApplication::SeparatorFromLocale(""), U'.');
+    EXPECT_EQ(TApplication::SeparatorFromLocale(",."), U'.');
+}
+
+// A form with one handler, for the layout reader's errors.
+class TProbeForm : public TForm {
+    Q_OBJECT
+public:
+    TProbeForm(TApplication& app, const QString& path) : TForm(app, path) {}
+    int clicks = 0;
+public slots:
+    void Image1Click() { ++clicks; }
+};
+
+std::string LoadError(const QByteArray& controlsJson)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("layout.json");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(R"({"name": "Probe", "caption": "Probe", "clientWidth": 100, "clientHeight": 100, "controls": [)" +
+               controlsJson + "]}");
+    file.close();
+    TProbeForm form(App(), path);
+    try {
+        form.Load();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(FormReaderTest, FailsLoudlyOnWhatItDoesNotKnow)
+{
+    EXPECT_EQ(LoadError(R"({"kind": "TImage", "name": "Image1", "events": {"OnClick": "Image1Click"}})"), "");
+    EXPECT_EQ(LoadError(R"({"kind": "TGauge", "name": "Gauge1"})"), "Probe.Gauge1: unknown kind TGauge");
+    EXPECT_EQ(LoadError(R"({"kind": "TLabel", "name": "Label1", "colour": "clRed"})"),
+              "Probe.Label1: unknown property colour");
+    EXPECT_EQ(LoadError(R"({"kind": "TImage", "name": "Image1", "events": {"OnClick": "Image2Click"}})"),
+              "Probe: no handler Image2Click");
+    EXPECT_EQ(LoadError(R"({"kind": "TLabel", "name": "Label1", "events": {"OnClick": "Image1Click"}})"),
+              "Label1 has no event OnClick");
+    EXPECT_EQ(LoadError(R"({"kind": "TEdit", "name": "Edit1"})"), "Probe.Edit1: a windowed control needs a tabOrder");
+    EXPECT_EQ(LoadError(R"({"kind": "TImage", "name": "Image1", "picture": ":/pictures/none.bmp"})"),
+              "picture not found: :/pictures/none.bmp");
+}
+
+TEST(FormReaderTest, BindsEventsByHandlerName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("layout.json");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(R"({"name": "Probe", "clientWidth": 100, "clientHeight": 100, "controls": [
+        {"kind": "TImage", "name": "Image1", "left": 10, "top": 10, "width": 20, "height": 20,
+         "events": {"OnClick": "Image1Click"}}]})");
+    file.close();
+    TProbeForm form(App(), path);
+    form.Load();
+    form.show();
+    QTest::mouseClick(form.Control<TImage>("Image1"), Qt::LeftButton);
+    EXPECT_EQ(form.clicks, 1);
+}
+
+struct PictureRow {
+    const char* path;
+    int width;
+    int height;
+    QRgb key;  // bottom-left colour of keyed pictures; 0 when not keyed
+};
+
+class PictureTest : public testing::TestWithParam<PictureRow> {};
+
+TEST_P(PictureTest, DecodesAtItsSizeWithItsKeyColour)
+{
+    const PictureRow& row = GetParam();
+    const QImage picture = LoadPicture(row.path);
+    EXPECT_EQ(picture.size(), QSize(row.width, row.height));
+    if (row.key != 0) {
+        EXPECT_EQ(picture.pixel(0, picture.height() - 1) | 0xFF000000u, row.key);
+    }
+    if (QString(row.path).endsWith(".bmp")) {
+        QFile file(row.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(30);
+        EXPECT_EQ(header.left(2), "BM");
+        EXPECT_EQ(static_cast<int>(header[28]), 24);  // bits per pixel
+    }
+}
+
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kCyan = 0xFF00FFFF;
+constexpr QRgb kNavy = 0xFF000080;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PictureTest,
+    testing::Values(PictureRow{":/pictures/form1_background.bmp", 792, 597, 0},
+                    PictureRow{":/pictures/tube_out_thk.bmp", 275, 130, kBlack},
+                    PictureRow{":/pictures/tube_out_in.bmp", 275, 130, kBlack},
+                    PictureRow{":/pictures/ring_inside_dia.bmp", 72, 60, kBlack},
+                    PictureRow{":/pictures/ring_thickness.bmp", 77, 71, kBlack},
+                    PictureRow{":/pictures/logo.bmp", 48, 48, kWhite},
+                    PictureRow{":/pictures/maker_name.bmp", 239, 30, kCyan},
+                    PictureRow{":/pictures/calc_glyph.bmp", 32, 32, kWhite},
+                    PictureRow{":/pictures/globe_glyph.bmp", 32, 32, kWhite},
+                    PictureRow{":/pictures/brochure_background.jpg", 684, 459, 0},
+                    PictureRow{":/pictures/contact_banner.bmp", 509, 50, kNavy},
+                    PictureRow{":/pictures/industries.bmp", 112, 182, kNavy},
+                    PictureRow{":/pictures/arrow_up.bmp", 28, 28, kWhite},
+                    PictureRow{":/pictures/arrow_down.bmp", 28, 28, kWhite},
+                    PictureRow{":/pictures/entry01_belt_conveyor.jpg", 609, 429, 0},
+                    PictureRow{":/pictures/entry02_screw_conveyor.jpg", 555, 392, 0},
+                    PictureRow{":/pictures/entry03_bucket_elevator.jpg", 552, 389, 0},
+                    PictureRow{":/pictures/entry04_drag_chain.jpg", 551, 387, 0},
+                    PictureRow{":/pictures/entry05_silo.jpg", 619, 438, 0},
+                    PictureRow{":/pictures/entry06_ducting.jpg", 493, 346, 0},
+                    PictureRow{":/pictures/entry07_steel_structure.jpg", 486, 363, 0},
+                    PictureRow{":/pictures/entry08_training_class.jpg", 461, 346, 0},
+                    PictureRow{":/pictures/entry09_welded_piping.jpg", 471, 353, 0},
+                    PictureRow{":/pictures/entry10_3d_plant.jpg", 971, 665, 0}),
+    [](const auto& info) { return RowName(QString(info.param.path).mid(11).toStdString()); });
+
+TEST(PictureTest, IconHasEverySize)
+{
+    for (int size : {128, 96, 64, 48, 32}) {
+        const QImage icon(QString(":/pictures/app_icon_%1.png").arg(size));
+        EXPECT_EQ(icon.size(), QSize(size, size));
+        EXPECT_TRUE(icon.hasAlphaChannel());
+    }
+}
+
+TEST(JpegTest, BadDataRaisesAnErrorInsteadOfEndingTheProgram)
+{
+    EXPECT_THROW(TJPEGImage::Load(QByteArray()), EJPEGError);
+    EXPECT_THROW(TJPEGImage::Load(QByteArray("not a picture at all")), EJPEGError);
+    QFile file(":/pictures/entry05_silo.jpg");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    EXPECT_THROW(TJPEGImage::Load(good.left(40)), EJPEGError);  // cut inside the header
+    QByteArray scrambled = good;
+    for (qsizetype i = 2; i < 400; i += 7) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+    try {
+        const QImage image = TJPEGImage::Load(scrambled);
+        EXPECT_FALSE(image.isNull());
+    } catch (const EJPEGError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("JPEG error: ", 0), 0u);
+    }
+    // a picture cut short keeps its size; libjpeg fills what is missing
+    EXPECT_EQ(TJPEGImage::Load(good.left(good.size() / 2)).size(), QSize(619, 438));
+}
+
+TEST(FontTest, NamedFontsResolveToTheirDebianFontsOrCloseSubstitutes)
+{
+    EXPECT_EQ(ResolvedFamily("Titr"), "Titr");
+    EXPECT_EQ(ResolvedFamily("Tahoma"), "Tahoma");
+    EXPECT_EQ(ResolvedFamily("MS Sans Serif"), "MS Sans Serif");
+    EXPECT_EQ(ResolvedFamily("Times New Roman"), "Liberation Serif");
+}
+
+TEST(ApplicationTest, FirstFormIsMainBrochureStaysHiddenClosingMainEnds)
+{
+    TForm1* form1 = App().CreateForm<TForm1>();
+    TForm3* form3 = App().CreateForm<TForm3>();
+    form1->Brochure = form3;
+    EXPECT_EQ(App().MainForm(), form1);
+    bool mainShown = false;
+    bool brochureHidden = false;
+    QTimer::singleShot(0, [&] {
+        mainShown = form1->isVisible();
+        brochureHidden = !form3->isVisible();
+        form1->close();
+    });
+    EXPECT_EQ(App().Run(), 0);
+    EXPECT_TRUE(mainShown);
+    EXPECT_TRUE(brochureHidden);
+    EXPECT_EQ(form1->pos(), QPoint(192, 114));
+}
+
+}  // namespace
+
+#include "VclTest.moc"

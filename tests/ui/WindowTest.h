@@ -1,0 +1,38 @@
+// Shared pieces of the window tests: the one application object of the test
+// process, and a catcher for the error box that records what it showed and
+// presses its OK button.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QRect>
+#include <QString>
+#include <functional>
+
+#include "vcl/Application.h"
+
+TApplication& App();
+
+struct TBoxSeen {
+    bool shown = false;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    bool okVisible = false;
+    QRect frame;
+    QRect screen;
+};
+
+// Runs action; if it opens a modal message box, records it and presses OK.
+TBoxSeen CatchErrorBox(const std::function<void()>& action);
+
+// Creates a form of the program the way the application does, unregistered.
+template <class T>
+std::unique_ptr<T> MakeForm()
+{
+    auto form = std::make_unique<T>(App());
+    form->Load();
+    return form;
+}

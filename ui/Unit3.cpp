@@ -1,0 +1,121 @@
+// Handlers of the brochure window and its side of the brochure core's view
+// (see Unit3.h).
+#include "Unit3.h"
+
+TForm3::TForm3(TApplication& application) : TForm(application, ":/forms/Form3.json") {}
+
+void TForm3::BindFields()
+{
+    Field(Image1, "Image1");
+    Field(Image2, "Image2");
+    Field(Image3, "Image3");
+    Field(Image4, "Image4");
+    Field(Image5, "Image5");
+    Field(Image6, "Image6");
+    Field(Image7, "Image7");
+    Field(Image8, "Image8");
+    Field(Image9, "Image9");
+    Field(Image10, "Image10");
+    Field(Image11, "Image11");
+    Field(Image12, "Image12");
+    Field(Image13, "Image13");
+    Field(TntLabel1, "TntLabel1");
+    Field(TntLabel3, "TntLabel3");
+    Field(Bevel1, "Bevel1");
+    Field(Label1, "Label1");
+    Field(Label2, "Label2");
+    Field(Label3, "Label3");
+    Field(BitBtn1, "BitBtn1");
+    Field(BitBtn2, "BitBtn2");
+    Field(Edit1, "Edit1");
+}
+
+void TForm3::BitBtn1Click()
+{
+    StepEntryNumber(TStepDirection::sdNext, *this);
+}
+
+void TForm3::BitBtn2Click()
+{
+    StepEntryNumber(TStepDirection::sdPrevious, *this);
+}
+
+void TForm3::Edit1Change()
+{
+    ShowServiceEntry(Edit1->text().toStdString(), *this);
+}
+
+void TForm3::SelectByHandler(std::string_view handler)
+{
+    SelectServiceEntry(*FindServiceEntryByHandler(handler), *this);
+}
+
+void TForm3::Image1Click() { SelectByHandler("Image1Click"); }
+void TForm3::Image3Click() { SelectByHandler("Image3Click"); }
+void TForm3::Image4Click() { SelectByHandler("Image4Click"); }
+void TForm3::Image5Click() { SelectByHandler("Image5Click"); }
+void TForm3::Image6Click() { SelectByHandler("Image6Click"); }
+void TForm3::Image7Click() { SelectByHandler("Image7Click"); }
+void TForm3::Image8Click() { SelectByHandler("Image8Click"); }
+void TForm3::Image9Click() { SelectByHandler("Image9Click"); }
+void TForm3::Image10Click() { SelectByHandler("Image10Click"); }
+void TForm3::Image11Click() { SelectByHandler("Image11Click"); }
+
+QWidget* TForm3::Named(std::string_view name) const
+{
+    return Control<QWidget>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+std::string TForm3::EntryNumberText() const
+{
+    return Edit1->text().toStdString();
+}
+
+void TForm3::SetEntryNumberText(const std::string& text)
+{
+    Edit1->SetText(QString::fromStdString(text));
+}
+
+void TForm3::SetTop(std::string_view control, int top)
+{
+    QWidget* w = Named(control);
+    w->move(w->x(), top);
+}
+
+void TForm3::SetLeft(std::string_view control, int left)
+{
+    QWidget* w = Named(control);
+    w->move(left, w->y());
+}
+
+void TForm3::SetWidth(std::string_view control, int width)
+{
+    QWidget* w = Named(control);
+    w->resize(width, w->height());
+}
+
+void TForm3::SetHeight(std::string_view control, int height)
+{
+    QWidget* w = Named(control);
+    w->resize(w->width(), height);
+}
+
+void TForm3::Show(std::string_view control)
+{
+    Named(control)->show();
+}
+
+void TForm3::BringToFront(std::string_view control)
+{
+    Named(control)->raise();
+}
+
+std::string TForm3::Caption(std::string_view label) const
+{
+    return static_cast<TLabel*>(Named(label))->Caption().toStdString();
+}
+
+void TForm3::SetCaption(std::string_view label, const std::string& caption)
+{
+    static_cast<TLabel*>(Named(label))->SetCaption(QString::fromStdString(caption));
+}

@@ -1,0 +1,61 @@
+// The application object: creates the windows (the first becomes the main
+// window), runs the event loop, and shows the error box for any failure
+// that escapes an event handler. Every handler runs through Dispatch.
+#pragma once
+
+#include <QApplication>
+#include <QIcon>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Form.h"
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // The title of error boxes: the executable's file name up to its first
+    // ".", every character after the first in lower case.
+    static QString TitleFromExecutable(const QString& path);
+    // The text the error box shows: a "." is added after a last character
+    // above "." in code.
+    static QString ErrorBoxText(const QString& message);
+    // The locale's decimal separator when it is one character, else '.'.
+    static char32_t SeparatorFromLocale(const QString& decimalPoint);
+
+    void Initialize();
+
+    template <class T>
+    T* CreateForm()
+    {
+        auto form = std::make_unique<T>(*this);
+        T* raw = form.get();
+        forms_.push_back(std::move(form));
+        if (mainForm_ == nullptr) mainForm_ = raw;
+        raw->setWindowIcon(icon_);
+        raw->Load();
+        return raw;
+    }
+
+    int Run();
+
+    TForm* MainForm() const { return mainForm_; }
+    QString Title() const { return title_; }
+
+    // Runs one event handler; an exception leaving it is shown in the error box.
+    void Dispatch(const std::function<void()>& handler);
+    void ShowException(const std::exception& error);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void ReadDecimalSeparator();
+
+    QString title_;
+    QIcon icon_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
+};

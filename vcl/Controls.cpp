@@ -1,0 +1,315 @@
+// Painting, sizing and input of the controls (see Controls.h).
+#include "Controls.h"
+
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+// ---- TLabel
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setMargin(0);
+    setIndent(0);
+    setWordWrap(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setAutoFillBackground(false);
+}
+
+void TLabel::SetCaption(const QString& caption)
+{
+    if (caption == text()) return;
+    setText(caption);
+    FitToText();
+    emit CaptionChanged(caption);
+}
+
+// Drawn here, on a baseline low enough for the caption's deepest glyph:
+// some Persian fonts reach below the descent they declare.
+void TLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (autoFillBackground()) painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics metrics(font());
+    const int baseline = std::max(metrics.ascent(), -metrics.tightBoundingRect(text()).top());
+    const bool right = alignment() & Qt::AlignRight;
+    const int x = right ? width() - metrics.horizontalAdvance(text()) : 0;
+    painter.drawText(QPoint(x, baseline), text());
+}
+
+void TLabel::SetFontSpec(const TFontSpec& spec)
+{
+    setFont(MakeFont(spec));
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, spec.color);
+    setPalette(p);
+    FitToText();
+}
+
+void TLabel::SetTransparent(bool transparent, const QColor& background)
+{
+    setAutoFillBackground(!transparent);
+    if (!transparent) {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, background);
+        setPalette(p);
+    }
+}
+
+void TLabel::SetBiDiMode(TBiDiMode mode)
+{
+    biDiMode_ = mode;
+    const bool rtl = mode == TBiDiMode::bdRightToLeft;
+    setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+}
+
+void TLabel::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    FitToText();
+}
+
+void TLabel::FitToText()
+{
+    if (!autoSize_) return;
+    const QFontMetrics metrics(font());
+    const QRect ink = metrics.tightBoundingRect(text());
+    const int above = std::max(metrics.ascent(), -ink.top());
+    const int below = std::max(metrics.descent(), ink.bottom() + 1);
+    const QSize size(std::max(1, metrics.horizontalAdvance(text())), above + below);
+    if (biDiMode_ == TBiDiMode::bdRightToLeft && loaded_) {
+        const int right = geometry().right();
+        setGeometry(right + 1 - size.width(), y(), size.width(), size.height());
+        return;
+    }
+    resize(size);
+}
+
+// ---- TImage
+
+TImage::TImage(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void TImage::SetPicture(const QImage& picture)
+{
+    picture_ = picture;
+    shown_ = transparent_ ? KeyedOut(picture_) : picture_;
+    if (autoSize_ && !picture_.isNull()) resize(picture_.size());
+    update();
+}
+
+void TImage::SetStretch(bool stretch)
+{
+    stretch_ = stretch;
+    update();
+}
+
+void TImage::SetTransparent(bool transparent)
+{
+    transparent_ = transparent;
+    SetPicture(picture_);
+}
+
+void TImage::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    SetPicture(picture_);
+}
+
+void TImage::paintEvent(QPaintEvent*)
+{
+    if (shown_.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (stretch_) {
+        painter.drawImage(rect(), shown_);
+    } else {
+        painter.drawImage(0, 0, shown_);
+    }
+}
+
+void TImage::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click) emit Click();
+}
+
+// ---- TBevel
+
+TBevel::TBevel(QWidget* parent) : QWidget(parent) {}
+
+void TBevel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(0, 0, width(), 1, ColorFromName("clBtnHighlight"));
+    painter.fillRect(0, 1, width(), 1, ColorFromName("clBtnShadow"));
+}
+
+// ---- TEdit
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textChanged, this, &TEdit::Change);
+}
+
+void TEdit::SetText(const QString& text)
+{
+    if (text == this->text()) return;
+    setText(text);
+}
+
+void TEdit::SetNamingLabel(TLabel* label)
+{
+    const auto name = [this](const QString& caption) {
+        QString n = caption.trimmed();
+        if (n.endsWith(':')) n.chop(1);
+        setAccessibleName(n.trimmed());
+    };
+    name(label->Caption());
+    connect(label, &TLabel::CaptionChanged, this, name);
+}
+
+void TEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break;  // a click places the caret; returning to the window keeps the selection
+    default:
+        selectAll();
+    }
+}
+
+// ---- TRadioButton
+
+TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent)
+{
+    setAutoExclusive(false);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void TRadioButton::SetChecked(bool checked)
+{
+    if (checked == isChecked()) return;
+    setChecked(checked);
+    setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);  // only the checked one is a tab stop
+    if (!checked) return;
+    for (auto* sibling : parentWidget()->findChildren<TRadioButton*>(Qt::FindDirectChildrenOnly)) {
+        if (sibling != this) sibling->SetChecked(false);
+    }
+    emit Click();
+}
+
+void TRadioButton::nextCheckState()
+{
+    SetChecked(true);
+}
+
+void TRadioButton::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right) {
+        QRadioButton::keyPressEvent(event);
+        return;
+    }
+    const auto group = parentWidget()->findChildren<TRadioButton*>(Qt::FindDirectChildrenOnly);
+    const qsizetype at = group.indexOf(this);
+    const qsizetype step = (key == Qt::Key_Up || key == Qt::Key_Left) ? -1 : 1;
+    TRadioButton* next = group[(at + step + group.size()) % group.size()];
+    next->setFocus(Qt::OtherFocusReason);
+    next->SetChecked(true);
+}
+
+// ---- TBitBtn
+
+TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent)
+{
+    setAutoDefault(false);
+    setDefault(false);
+    connect(this, &QAbstractButton::clicked, this, &TBitBtn::Click);
+}
+
+void TBitBtn::SetCaption(const QString& caption)
+{
+    caption_ = caption;
+    setText(caption);
+    update();
+}
+
+void TBitBtn::SetFontSpec(const TFontSpec& spec)
+{
+    setFont(MakeFont(spec));
+    captionColor_ = spec.color;
+    update();
+}
+
+void TBitBtn::SetGlyph(const QImage& glyph)
+{
+    glyph_ = KeyedOut(glyph);
+    update();
+}
+
+void TBitBtn::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+
+    const QFontMetrics metrics(font());
+    const QSize text(metrics.horizontalAdvance(caption_), caption_.isEmpty() ? 0 : metrics.height());
+    const QSize glyph = glyph_.size();
+    const int gap = (glyph.isEmpty() || caption_.isEmpty()) ? 0 : spacing_;
+    const int shift = isDown() ? 1 : 0;
+    QPoint glyphAt;
+    QPoint textAt;
+    if (layout_ == TButtonLayout::blGlyphLeft) {
+        const int left = (width() - (glyph.width() + gap + text.width())) / 2;
+        glyphAt = {left, (height() - glyph.height()) / 2};
+        textAt = {left + glyph.width() + gap, (height() - text.height()) / 2};
+    } else {
+        const int top = (height() - (glyph.height() + gap + text.height())) / 2;
+        const bool glyphFirst = layout_ == TButtonLayout::blGlyphTop;
+        glyphAt = {(width() - glyph.width()) / 2, glyphFirst ? top : top + text.height() + gap};
+        textAt = {(width() - text.width()) / 2, glyphFirst ? top + glyph.height() + gap : top};
+    }
+    painter.drawImage(glyphAt + QPoint(shift, shift), glyph_);
+    painter.setPen(isEnabled() ? captionColor_ : palette().color(QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(QRect(textAt + QPoint(shift, shift), text), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     caption_);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(4, 4, -4, -4);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+void TBitBtn::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}

@@ -1,0 +1,159 @@
+// The controls of the component layer, each a Qt widget named as in the
+// window's layout (objectName) so tests and assistive technology find it.
+//
+// Pictures, labels and bevels are graphic controls: the form keeps them in
+// one layer, drawn in creation order, under the edit boxes, buttons and radio
+// buttons. Each control reports its events as a Qt signal; the form binds
+// those signals to its handlers by name.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+
+#include "Graphics.h"
+
+enum class TBiDiMode { bdLeftToRight, bdRightToLeft };
+
+// A caption that sizes itself to its text, keeping its left edge (its right
+// edge when reading right to left). Always plain text.
+class TLabel : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
+public:
+    explicit TLabel(QWidget* parent);
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& caption);
+    void SetFontSpec(const TFontSpec& spec);
+    void SetTransparent(bool transparent, const QColor& background);
+    void SetBiDiMode(TBiDiMode mode);
+    void SetAutoSize(bool autoSize);
+    void BringToFront() { raise(); }
+    // From here on a right-to-left label keeps its right edge.
+    void EndLoading() { loaded_ = true; }
+
+signals:
+    void CaptionChanged(const QString& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void FitToText();
+    bool autoSize_ = true;
+    bool loaded_ = false;
+    TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
+};
+
+// The Unicode label: the same caption type, named for what the layout asks.
+class TTntLabel : public TLabel {
+    Q_OBJECT
+public:
+    using TLabel::TLabel;
+};
+
+enum class TImageMode { imUnscaled, imStretch };
+
+class TImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent);
+    void SetPicture(const QImage& picture);
+    const QImage& Picture() const { return picture_; }
+    void SetStretch(bool stretch);
+    void SetTransparent(bool transparent);
+    void SetAutoSize(bool autoSize);
+    bool Transparent() const { return transparent_; }
+    bool Clickable() const { return isSignalConnected(QMetaMethod::fromSignal(&TImage::Click)); }
+    void BringToFront() { raise(); }
+
+signals:
+    void Click();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage picture_;
+    QImage shown_;  // picture_, keyed out when transparent
+    bool stretch_ = false;
+    bool transparent_ = false;
+    bool autoSize_ = false;
+    bool pressed_ = false;
+};
+
+// A raised line along the top edge: highlight row, then shadow row.
+class TBevel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TBevel(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent);
+    // A program write; a write of the text already held changes nothing.
+    void SetText(const QString& text);
+    // The label in front of the box names it for assistive technology.
+    void SetNamingLabel(TLabel* label);
+
+signals:
+    void Change();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+};
+
+// One checked per parent; Click whenever a button becomes checked.
+class TRadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit TRadioButton(QWidget* parent);
+    void SetChecked(bool checked);
+
+signals:
+    void Click();
+
+protected:
+    void nextCheckState() override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+enum class TButtonLayout { blGlyphLeft, blGlyphTop, blGlyphBottom };
+
+class TBitBtn : public QPushButton {
+    Q_OBJECT
+    Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
+public:
+    explicit TBitBtn(QWidget* parent);
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+    void SetFontSpec(const TFontSpec& spec);
+    void SetGlyph(const QImage& glyph);
+    void SetLayout(TButtonLayout layout) { layout_ = layout; update(); }
+    void SetSpacing(int spacing) { spacing_ = spacing; update(); }
+
+signals:
+    void Click();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString caption_;
+    QColor captionColor_ = Qt::black;
+    QImage glyph_;
+    TButtonLayout layout_ = TButtonLayout::blGlyphLeft;
+    int spacing_ = 4;
+};

@@ -1,0 +1,209 @@
+// Window geometry, scrolling, focus, modality and handler dispatch of TForm.
+#include "Form.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QMetaMethod>
+#include <QScrollBar>
+#include <QWindow>
+
+#include "Application.h"
+#include "Controls.h"
+#include "FormReader.h"
+
+TForm::TForm(TApplication& application, QString layoutResource)
+    : QWidget(nullptr),
+      application_(application),
+      layoutResource_(std::move(layoutResource)),
+      scroller_(new QScrollArea(this)),
+      canvas_(new QWidget),
+      graphicLayer_(new QWidget(canvas_))
+{
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(false);
+    scroller_->setWidget(canvas_);
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    scroller_->viewport()->installEventFilter(this);
+    canvas_->setObjectName("canvas");
+    canvas_->setAutoFillBackground(true);
+    graphicLayer_->setObjectName("graphicLayer");
+}
+
+TForm::~TForm() = default;
+
+void TForm::Load()
+{
+    QFile file(layoutResource_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("layout not found: " + layoutResource_.toStdString());
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (document.isNull()) {
+        throw std::runtime_error(layoutResource_.toStdString() + ": " + error.errorString().toStdString());
+    }
+    const TFormReader::Result result = TFormReader::Read(*this, document.object());
+    designClient_ = result.client;
+    outerSize_ = result.outer;
+    tabOrder_ = result.tabOrder;
+    clientAligned_ = result.clientAligned;
+
+    resize(designClient_);
+    scroller_->setGeometry(rect());
+    UpdateScrollRange();
+    BindFields();
+    if (!result.onCreate.isEmpty()) BindEvent(this, "OnCreate", result.onCreate);
+    if (!result.onCreate.isEmpty()) CallHandler(metaObject()->indexOfMethod((result.onCreate + "()").toLatin1()));
+}
+
+void TForm::BindEvent(QObject* control, const QString& event, const QString& handler)
+{
+    const int index = metaObject()->indexOfMethod((handler + "()").toLatin1());
+    if (index < 0) {
+        throw std::runtime_error(objectName().toStdString() + ": no handler " + handler.toStdString());
+    }
+    const auto call = [this, index] { application_.Dispatch([this, index] { CallHandler(index); }); };
+    if (event == "OnCreate" && control == this) return;  // run once by Load
+    if (event == "OnClick") {
+        if (auto* image = qobject_cast<TImage*>(control)) {
+            connect(image, &TImage::Click, this, call);
+            return;
+        }
+        if (auto* radio = qobject_cast<TRadioButton*>(control)) {
+            connect(radio, &TRadioButton::Click, this, call);
+            return;
+        }
+        if (auto* button = qobject_cast<TBitBtn*>(control)) {
+            connect(button, &TBitBtn::Click, this, call);
+            return;
+        }
+    }
+    if (event == "OnChange") {
+        if (auto* edit = qobject_cast<TEdit*>(control)) {
+            connect(edit, &TEdit::Change, this, call);
+            return;
+        }
+    }
+    throw std::runtime_error(control->objectName().toStdString() + " has no event " + event.toStdString());
+}
+
+// Calls the handler through the form's own generated dispatcher, so that an
+// exception travels only through the program's code on its way to Dispatch.
+void TForm::CallHandler(int methodIndex)
+{
+    const QMetaMethod method = metaObject()->method(methodIndex);
+    const QMetaObject* owner = method.enclosingMetaObject();
+    void* noArguments[] = {nullptr};
+    owner->d.static_metacall(this, QMetaObject::InvokeMetaMethod, methodIndex - owner->methodOffset(), noArguments);
+}
+
+QSize TForm::ScrollRange() const
+{
+    QSize range(0, 0);
+    const auto extend = [&](QWidget* w) {
+        if (w->isHidden()) return;
+        if (std::find(clientAligned_.begin(), clientAligned_.end(), w) != clientAligned_.end()) return;
+        range = range.expandedTo(QSize(w->geometry().right() + 1, w->geometry().bottom() + 1));
+    };
+    for (QWidget* w : graphicLayer_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) extend(w);
+    for (QWidget* w : canvas_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w != graphicLayer_) extend(w);
+    }
+    return range;
+}
+
+void TForm::UpdateScrollRange()
+{
+    if (updatingRange_) return;
+    updatingRange_ = true;
+    const QSize range = ScrollRange();
+    // Scroll bars take room from the viewport; settle in two passes.
+    QSize area = size();
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool horizontal = range.width() > area.width();
+        const bool vertical = range.height() > area.height();
+        area = size() - QSize(vertical ? scroller_->verticalScrollBar()->sizeHint().width() : 0,
+                              horizontal ? scroller_->horizontalScrollBar()->sizeHint().height() : 0);
+    }
+    const QSize canvasSize = range.expandedTo(area);
+    canvas_->resize(canvasSize);
+    graphicLayer_->setGeometry(0, 0, canvasSize.width(), canvasSize.height());
+    for (QWidget* w : clientAligned_) w->setGeometry(0, 0, canvasSize.width(), canvasSize.height());
+    updatingRange_ = false;
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+        UpdateScrollRange();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    scroller_->setGeometry(rect());
+    UpdateScrollRange();
+}
+
+void TForm::FocusFirstTabStop()
+{
+    for (QWidget* w : tabOrder_) {
+        if (!w->isHidden() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            if (auto* edit = qobject_cast<TEdit*>(w)) edit->selectAll();
+            return;
+        }
+    }
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shownBefore_) return;
+    shownBefore_ = true;
+    FocusFirstTabStop();
+    if (!outerSize_.isEmpty() && windowHandle() != nullptr) {
+        const QMargins frame = windowHandle()->frameMargins();
+        if (!frame.isNull()) {
+            resize(outerSize_ - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+        }
+    }
+}
+
+void TForm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) emit Hidden();
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    event->accept();  // closing only hides; the window lives on
+    if (application_.MainForm() == this) QCoreApplication::quit();
+}
+
+int TForm::ShowModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    if (isVisible()) {
+        QEventLoop loop;
+        connect(this, &TForm::Hidden, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    setWindowModality(Qt::NonModal);
+    return 0;
+}

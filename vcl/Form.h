@@ -1,0 +1,85 @@
+// A window whose layout is data. TForm reads its layout resource (JSON)
+// when created, builds the named controls, binds their events to the
+// derived form's handlers by name, and runs its OnCreate handler.
+//
+//   form  -> scroll area -> canvas -> graphic layer (pictures, labels, bevels, in creation order)
+//                                   -> edit boxes, buttons, radio buttons (always above)
+//
+// The canvas is as large as the client area or the farthest edge of the
+// visible controls, whichever is larger; scroll bars appear when needed.
+#pragma once
+
+#include <QScrollArea>
+#include <QWidget>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+class TApplication;
+class TFormReader;
+
+enum class TBorderStyle { bsDialog, bsSizeable };
+
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    TForm(TApplication& application, QString layoutResource);
+    ~TForm() override;
+
+    // Reads the layout, creates the controls, binds events, runs OnCreate.
+    void Load();
+    // Shows the window modally and returns when it is hidden again.
+    int ShowModal();
+
+    TApplication& Application() const { return application_; }
+    QWidget* Canvas() const { return canvas_; }
+    QWidget* GraphicLayer() const { return graphicLayer_; }
+    QScrollArea* Scroller() const { return scroller_; }
+    QSize ScrollRange() const;
+
+    template <class T>
+    T* Control(const QString& name) const
+    {
+        T* control = canvas_->findChild<T*>(name);
+        if (control == nullptr) throw std::runtime_error("no control " + name.toStdString());
+        return control;
+    }
+
+signals:
+    void Hidden();
+
+protected:
+    // The derived form looks up its control fields here, after the controls exist.
+    virtual void BindFields() {}
+    template <class T>
+    void Field(T*& field, const char* name)
+    {
+        field = Control<T>(QString::fromLatin1(name));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class TFormReader;
+
+    void BindEvent(QObject* control, const QString& event, const QString& handler);
+    void CallHandler(int methodIndex);
+    void UpdateScrollRange();
+    void FocusFirstTabStop();
+
+    TApplication& application_;
+    QString layoutResource_;
+    QScrollArea* scroller_;
+    QWidget* canvas_;
+    QWidget* graphicLayer_;
+    std::vector<QWidget*> clientAligned_;
+    std::vector<QWidget*> tabOrder_;
+    QSize designClient_;
+    QSize outerSize_;  // empty: the client size is fixed instead
+    bool shownBefore_ = false;
+    bool updatingRange_ = false;
+};
