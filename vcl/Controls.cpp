@@ -2,12 +2,38 @@
 #include "Controls.h"
 
 #include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+
+namespace {
+
+// Bitmap fonts have no bold face; like the classic window system, bold is
+// then drawn by striking the caption twice, one pixel apart.
+bool OverstrikeBold(const QFont& font)
+{
+    return font.bold() && !QFontDatabase::isScalable(QFontInfo(font).family());
+}
+
+void DrawCaption(QPainter& painter, QPoint baseline, const QString& text, const QFont& font)
+{
+    painter.setFont(font);
+    painter.drawText(baseline, text);
+    if (OverstrikeBold(font)) painter.drawText(baseline + QPoint(1, 0), text);
+}
+
+int CaptionWidth(const QString& text, const QFont& font)
+{
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    return OverstrikeBold(font) && !text.isEmpty() ? width + 1 : width;
+}
+
+}  // namespace
 
 // ---- TLabel
 
@@ -35,13 +61,12 @@ void TLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     if (autoFillBackground()) painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
     const int baseline = std::max(metrics.ascent(), -metrics.tightBoundingRect(text()).top());
     const bool right = alignment() & Qt::AlignRight;
-    const int x = right ? width() - metrics.horizontalAdvance(text()) : 0;
-    painter.drawText(QPoint(x, baseline), text());
+    const int x = right ? width() - CaptionWidth(text(), font()) : 0;
+    DrawCaption(painter, QPoint(x, baseline), text(), font());
 }
 
 void TLabel::SetFontSpec(const TFontSpec& spec)
@@ -84,7 +109,7 @@ void TLabel::FitToText()
     const QRect ink = metrics.tightBoundingRect(text());
     const int above = std::max(metrics.ascent(), -ink.top());
     const int below = std::max(metrics.descent(), ink.bottom() + 1);
-    const QSize size(std::max(1, metrics.horizontalAdvance(text())), above + below);
+    const QSize size(std::max(1, CaptionWidth(text(), font())), above + below);
     if (biDiMode_ == TBiDiMode::bdRightToLeft && loaded_) {
         const int right = geometry().right();
         setGeometry(right + 1 - size.width(), y(), size.width(), size.height());
@@ -277,7 +302,7 @@ void TBitBtn::paintEvent(QPaintEvent*)
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
 
     const QFontMetrics metrics(font());
-    const QSize text(metrics.horizontalAdvance(caption_), caption_.isEmpty() ? 0 : metrics.height());
+    const QSize text(CaptionWidth(caption_, font()), caption_.isEmpty() ? 0 : metrics.height());
     const QSize glyph = glyph_.size();
     const int gap = (glyph.isEmpty() || caption_.isEmpty()) ? 0 : spacing_;
     const int shift = isDown() ? 1 : 0;
@@ -295,8 +320,7 @@ void TBitBtn::paintEvent(QPaintEvent*)
     }
     painter.drawImage(glyphAt + QPoint(shift, shift), glyph_);
     painter.setPen(isEnabled() ? captionColor_ : palette().color(QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(QRect(textAt + QPoint(shift, shift), text), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     caption_);
+    DrawCaption(painter, textAt + QPoint(shift, shift + metrics.ascent()), caption_, font());
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);

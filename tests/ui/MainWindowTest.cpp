@@ -227,6 +227,16 @@ TEST_F(MainWindowTest, BadDensityShowsOneErrorBoxAndKeepsTheResult)
     EXPECT_EQ(form->Label7->Caption(), "22.2 kg");
 }
 
+TEST_F(MainWindowTest, TypedMarkupIsShownAsTypedNeverInterpreted)
+{
+    Type(form->Edit4, "<b>1</b>");
+    const TBoxSeen box = CatchErrorBox([&] { Calc(); });
+    EXPECT_EQ(box.text, "'<b>1</b>' is not a valid floating point value.");
+    EXPECT_EQ(box.format, Qt::PlainText);
+    form->Label7->SetCaption("<i>x</i>");
+    EXPECT_EQ(form->Label7->textFormat(), Qt::PlainText);
+}
+
 TEST_F(MainWindowTest, OverflowIsReportedLikeAConversionError)
 {
     Type(form->Edit4, "1e2470");

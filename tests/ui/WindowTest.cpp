@@ -29,6 +29,7 @@ TBoxSeen CatchErrorBox(const std::function<void()>& action)
         seen.text = box->text();
         seen.title = box->windowTitle();
         seen.icon = box->icon();
+        seen.format = box->textFormat();
         seen.buttons = static_cast<int>(box->buttons().size());
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         seen.frame = box->frameGeometry();

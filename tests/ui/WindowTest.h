@@ -19,6 +19,7 @@ struct TBoxSeen {
     QString text;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
     int buttons = 0;
     bool okVisible = false;
     QRect frame;

@@ -1,0 +1,230 @@
+// The "Resume" brochure, headless: first showing, stepping with the arrows
+// (mouse and keys), thumbnails and the enlarged pictures, modality over the
+// calculator, keeping its state between showings, and scrolling.
+#include <QAccessible>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include "WindowTest.h"
+#include "brochure/ServiceCatalogue.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+const QRect kEnlarged(8, 8, 425, 313);
+
+class BrochureWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = MakeForm<TForm3>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void Up() { QTest::mouseClick(form->BitBtn1, Qt::LeftButton); }
+    void Down() { QTest::mouseClick(form->BitBtn2, Qt::LeftButton); }
+    TImage* Picture(int entry) const { return form->Control<TImage>(Q(ServiceCatalogue[entry - 1].picture)); }
+
+    // The entry the header and the top picture show; 0 for none enlarged.
+    void ExpectShowing(int entry)
+    {
+        const TServiceEntry& row = ServiceCatalogue[entry - 1];
+        EXPECT_EQ(form->Edit1->text(), QString::number(entry));
+        EXPECT_EQ(form->TntLabel1->Caption(), Q(row.titleCaption));
+        EXPECT_EQ(form->TntLabel3->Caption(), Q(row.subtitleCaption));
+        EXPECT_EQ(form->TntLabel1->x(), 460);
+        EXPECT_EQ(form->TntLabel3->x(), 463);
+        TImage* picture = Picture(entry);
+        EXPECT_EQ(picture->geometry(), kEnlarged);
+        EXPECT_TRUE(picture->isVisible());
+        EXPECT_EQ(form->GraphicLayer()->childAt(200, 150), picture);  // on top of the picture layer
+    }
+
+    std::unique_ptr<TForm3> form;
+};
+
+TEST_F(BrochureWindowTest, FirstShowingHasThumbnailsAndEntryOnesHeader)
+{
+    EXPECT_EQ(form->windowTitle(), "Resume");
+    EXPECT_EQ(form->Edit1->text(), "0");
+    EXPECT_FALSE(form->Edit1->isVisible());
+    EXPECT_TRUE(form->Edit1->isReadOnly());
+    EXPECT_EQ(form->TntLabel1->Caption(), Q(ServiceCatalogue[0].titleCaption));
+    EXPECT_EQ(form->TntLabel3->Caption(), "( Belt conveyor )");
+    for (const TServiceEntry& row : ServiceCatalogue) {
+        TImage* picture = form->Control<TImage>(Q(row.picture));
+        const QPoint thumbnail(row.number <= 5 ? 8 : 200, 8 + 56 * ((row.number - 1) % 5));
+        EXPECT_EQ(picture->geometry(), QRect(thumbnail, QSize(49, 41))) << row.number;
+        EXPECT_EQ(form->Control<TLabel>(Q(row.titleLabel))->Caption(), Q(row.titleCaption));
+        EXPECT_EQ(form->Control<TLabel>(Q(row.subtitleLabel))->Caption(), Q(row.subtitleCaption));
+    }
+    EXPECT_EQ(QApplication::focusWidget(), form->BitBtn1);
+    EXPECT_EQ(form->BitBtn1->Caption(), " ");
+}
+
+TEST_F(BrochureWindowTest, DownFirstShowsEntryTenAndUpFirstShowsEntryOne)
+{
+    Down();
+    ExpectShowing(10);
+    EXPECT_EQ(form->TntLabel3->Caption(), "( 3D Drawing )");
+    EXPECT_EQ(form->TntLabel1->Caption(), QString::fromUtf8("طراحي سه بعدی"));
+
+    auto other = MakeForm<TForm3>();
+    other->show();
+    QTest::mouseClick(other->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(other->Edit1->text(), "1");
+    EXPECT_EQ(other->Control<TImage>("Image1")->geometry(), kEnlarged);
+}
+
+TEST_F(BrochureWindowTest, ArrowsWrapBothWaysAndNeverRestOnZero)
+{
+    Up();
+    ExpectShowing(1);
+    Down();
+    ExpectShowing(10);
+    Up();
+    ExpectShowing(1);
+    for (int entry = 2; entry <= 10; ++entry) {
+        Up();
+        ExpectShowing(entry);
+    }
+    for (int entry = 9; entry >= 1; --entry) {
+        Down();
+        ExpectShowing(entry);
+    }
+    Down();
+    EXPECT_EQ(form->Edit1->text(), "10");
+}
+
+TEST_F(BrochureWindowTest, ThumbnailFiveThenUpShowsDucting)
+{
+    QTest::mouseClick(form->Image6, Qt::LeftButton);
+    ExpectShowing(5);
+    Up();
+    ExpectShowing(6);
+    EXPECT_EQ(form->TntLabel3->Caption(), "( Ducting )");
+    EXPECT_EQ(form->Image6->geometry(), kEnlarged);  // stays enlarged beneath
+}
+
+TEST_F(BrochureWindowTest, ClickOnTheEnlargedPictureChangesNothing)
+{
+    QTest::mouseClick(form->Image6, Qt::LeftButton);
+    Up();
+    const QImage before = form->grab().toImage();
+    QTest::mouseClick(form->Image7, Qt::LeftButton, {}, QPoint(200, 150));
+    ExpectShowing(6);
+    EXPECT_EQ(form->grab().toImage(), before);
+}
+
+TEST_F(BrochureWindowTest, TabMovesBetweenTheArrowsAndEnterOrSpaceSteps)
+{
+    QTest::keyClick(form->BitBtn1, Qt::Key_Space);
+    ExpectShowing(1);
+    QTest::keyClick(form->BitBtn1, Qt::Key_Return);
+    ExpectShowing(2);
+    QTest::keyClick(form->BitBtn1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->BitBtn2);
+    QTest::keyClick(form->BitBtn2, Qt::Key_Enter);
+    ExpectShowing(1);
+    QTest::keyClick(form->BitBtn2, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->BitBtn1);
+}
+
+TEST_F(BrochureWindowTest, ArrowButtonsAndTitlesAreReadable)
+{
+    const auto name = [](QObject* o) { return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name); };
+    EXPECT_EQ(name(form->BitBtn1), "Next service");
+    EXPECT_EQ(name(form->BitBtn2), "Previous service");
+    EXPECT_EQ(name(form->Control<TLabel>("TntLabel31")), QString::fromUtf8("طراحي سه بعدی"));
+    EXPECT_EQ(name(form->Control<TLabel>("TntLabel30")), "VT_RTi_UT_MT");
+    EXPECT_EQ(name(form->Label2), QString::fromUtf8("مدیر طراحی: آ. نمونه"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Image11)->role(), QAccessible::Button);
+}
+
+TEST_F(BrochureWindowTest, ScrollRangeReachesTheFarthestControls)
+{
+    for (QWidget* w : form->GraphicLayer()->findChildren<QWidget*>()) {
+        if (w != form->Image2) {
+            EXPECT_LE(w->geometry().right() + 1, 584) << w->objectName().toStdString() << " " << w->metaObject()->className();
+        }
+    }
+    EXPECT_EQ(form->ScrollRange(), QSize(584, 388));
+    form->resize(300, 200);
+    QTest::qWait(10);
+    QScrollArea* scroller = form->Scroller();
+    EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form->Canvas()->size(), QSize(584, 388));
+    EXPECT_EQ(form->Image2->size(), QSize(584, 388));  // the background fills the range
+
+    scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+    const QPoint moved = form->BitBtn1->mapTo(form.get(), QPoint(0, 0));
+    EXPECT_EQ(moved.x(), 442 - scroller->horizontalScrollBar()->maximum());
+    EXPECT_EQ(form->Image13->mapTo(form.get(), QPoint(0, 0)).x(), 472 - scroller->horizontalScrollBar()->maximum());
+
+    form->resize(800, 600);
+    QTest::qWait(10);
+    EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form->Image2->size(), QSize(800, 600));
+    const QImage window = form->grab().toImage();
+    const QColor face = form->Canvas()->palette().color(QPalette::Window);
+    EXPECT_EQ(QColor(window.pixel(700, 100)), face);  // right of the 684 x 459 picture
+    EXPECT_EQ(QColor(window.pixel(100, 500)), face);  // below it
+    EXPECT_NE(QColor(window.pixel(600, 20)), face);
+}
+
+// Shown from the calculator's "KOLDAN" button: modal, hidden by closing,
+// and found again as it was left.
+TEST(BrochureModalTest, OpensModallyAndKeepsItsStateBetweenShowings)
+{
+    auto main = MakeForm<TForm1>();
+    auto brochure = MakeForm<TForm3>();
+    main->Brochure = brochure.get();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+
+    bool modal = false;
+    bool calcBlocked = false;
+    QTimer::singleShot(50, [&] {
+        modal = QApplication::activeModalWidget() == brochure.get() && brochure->isVisible();
+        // the calculator takes no input: a click through the window system is refused
+        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, main->BitBtn1->mapTo(main.get(), QPoint(20, 20)));
+        calcBlocked = main->Label7->Caption() == "******";
+        QTest::mouseClick(brochure->Image6, Qt::LeftButton);
+        QTest::mouseClick(brochure->BitBtn1, Qt::LeftButton);
+        brochure->BitBtn2->setFocus(Qt::TabFocusReason);
+        brochure->close();
+    });
+    QTest::mouseClick(main->BitBtn2, Qt::LeftButton);  // returns when the brochure is closed
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(calcBlocked);
+    EXPECT_FALSE(brochure->isVisible());
+
+    QString entry;
+    QString subtitle;
+    bool stillEnlarged = false;
+    QWidget* focus = nullptr;
+    QTimer::singleShot(50, [&] {
+        entry = brochure->Edit1->text();
+        subtitle = brochure->TntLabel3->Caption();
+        stillEnlarged = brochure->Image6->geometry() == kEnlarged && brochure->Image7->geometry() == kEnlarged;
+        focus = QApplication::focusWidget();
+        brochure->close();
+    });
+    QTest::mouseClick(main->BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(entry, "6");
+    EXPECT_EQ(subtitle, "( Ducting )");
+    EXPECT_TRUE(stillEnlarged);
+    EXPECT_EQ(focus, brochure->BitBtn2);
+
+    QTest::mouseClick(main->BitBtn1, Qt::LeftButton);  // the calculator is usable again
+    EXPECT_EQ(main->Label7->Caption(), " 0.0 kg");
+}
+
+}  // namespace
