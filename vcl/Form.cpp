@@ -152,6 +152,7 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
 void TForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    ApplyOuterSize();
     scroller_->setGeometry(rect());
     UpdateScrollRange();
 }
@@ -173,12 +174,24 @@ void TForm::showEvent(QShowEvent* event)
     if (shownBefore_) return;
     shownBefore_ = true;
     FocusFirstTabStop();
-    if (!outerSize_.isEmpty() && windowHandle() != nullptr) {
-        const QMargins frame = windowHandle()->frameMargins();
-        if (!frame.isNull()) {
-            resize(outerSize_ - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
-        }
-    }
+    ApplyOuterSize();
+}
+
+// The outer size asked for becomes a client size once the window system
+// reports the frame, which some report only after the window is mapped.
+void TForm::ApplyOuterSize()
+{
+    if (outerApplied_ || outerSize_.isEmpty() || !isVisible() || windowHandle() == nullptr) return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) return;
+    outerApplied_ = true;
+    resize(outerSize_ - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+}
+
+void TForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    ApplyOuterSize();
 }
 
 void TForm::hideEvent(QHideEvent* event)

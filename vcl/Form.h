@@ -59,6 +59,7 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -70,6 +71,7 @@ private:
     void CallHandler(int methodIndex);
     void UpdateScrollRange();
     void FocusFirstTabStop();
+    void ApplyOuterSize();
 
     TApplication& application_;
     QString layoutResource_;
@@ -81,5 +83,6 @@ private:
     QSize designClient_;
     QSize outerSize_;  // empty: the client size is fixed instead
     bool shownBefore_ = false;
+    bool outerApplied_ = false;
     bool updatingRange_ = false;
 };
