@@ -91,10 +91,14 @@ QImage TBitmap::Load(const QByteArray& bytes)
 
 QImage TJPEGImage::Load(const QByteArray& bytes)
 {
-    const TDecodedJpeg jpeg =
-        DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
-    QImage rows(jpeg.rgb.data(), jpeg.width, jpeg.height, jpeg.width * 3, QImage::Format_RGB888);
-    return rows.convertToFormat(QImage::Format_RGB32);  // deep copy
+    QImage image;
+    DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
+               [&image](int width, int height, std::size_t& stride) {
+                   image = QImage(width, height, QImage::Format_RGB32);
+                   stride = static_cast<std::size_t>(image.bytesPerLine());
+                   return image.isNull() ? nullptr : image.bits();
+               });
+    return image;
 }
 
 QImage LoadPicture(const QString& resourcePath)

@@ -5,6 +5,8 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include <jpeglib.h>
@@ -28,7 +30,7 @@ void SilentMessage(j_common_ptr) {}
 
 // Returns false with manager.message filled on any libjpeg error.
 bool Decode(const std::uint8_t* data, std::size_t size, ErrorManager& manager,
-            jpeg_decompress_struct& info, std::uint8_t* (*grow)(void*, int, int), void* target)
+            jpeg_decompress_struct& info, const TJpegRows& rows)
 {
     info.err = jpeg_std_error(&manager.base);
     manager.base.error_exit = ErrorExit;
@@ -41,10 +43,16 @@ bool Decode(const std::uint8_t* data, std::size_t size, ErrorManager& manager,
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
+    // 0xffRRGGBB words in the machine's byte order
+    info.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     jpeg_start_decompress(&info);
-    std::uint8_t* pixels = grow(target, static_cast<int>(info.output_width), static_cast<int>(info.output_height));
-    const std::size_t stride = static_cast<std::size_t>(info.output_width) * 3;
+    std::size_t stride = 0;
+    std::uint8_t* pixels = rows(static_cast<int>(info.output_width), static_cast<int>(info.output_height), stride);
+    if (pixels == nullptr) {
+        std::strcpy(manager.message, "picture too large");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = pixels + stride * info.output_scanline;
         jpeg_read_scanlines(&info, &row, 1);
@@ -54,25 +62,14 @@ bool Decode(const std::uint8_t* data, std::size_t size, ErrorManager& manager,
     return true;
 }
 
-std::uint8_t* Grow(void* target, int width, int height)
-{
-    auto* image = static_cast<TDecodedJpeg*>(target);
-    image->width = width;
-    image->height = height;
-    image->rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
-    return image->rgb.data();
-}
-
 }  // namespace
 
-TDecodedJpeg DecodeJpeg(const std::uint8_t* data, std::size_t size)
+void DecodeJpeg(const std::uint8_t* data, std::size_t size, const TJpegRows& rows)
 {
     if (data == nullptr || size == 0) throw EJPEGError("JPEG error: empty picture");
-    TDecodedJpeg image;
     ErrorManager manager{};
     jpeg_decompress_struct info{};
-    if (!Decode(data, size, manager, info, Grow, &image)) {
+    if (!Decode(data, size, manager, info, rows)) {
         throw EJPEGError(std::string("JPEG error: ") + manager.message);
     }
-    return image;
 }

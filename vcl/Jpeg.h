@@ -1,22 +1,22 @@
-// Baseline JPEG decoding with libjpeg: bytes in, 24-bit RGB rows out.
-// Any libjpeg error becomes an EJPEGError; nothing is printed and the
-// program never exits because of a bad picture.
+// Baseline JPEG decoding with libjpeg: bytes in, 32-bit pixels (0xffRRGGBB,
+// as QImage::Format_RGB32 holds them) written straight into rows the caller
+// provides. Any libjpeg error becomes an EJPEGError; nothing is printed and
+// the program never exits because of a bad picture.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
-#include <vector>
+#include <functional>
 
 class EJPEGError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct TDecodedJpeg {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;  // width * 3 bytes per row, top row first
-};
+// Called once the size is known; returns the first row and sets the
+// distance in bytes between rows (at least width * 4), or returns nullptr
+// when it cannot hold the picture.
+using TJpegRows = std::function<std::uint8_t*(int width, int height, std::size_t& stride)>;
 
-TDecodedJpeg DecodeJpeg(const std::uint8_t* data, std::size_t size);
+void DecodeJpeg(const std::uint8_t* data, std::size_t size, const TJpegRows& rows);

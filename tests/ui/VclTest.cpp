@@ -185,6 +185,16 @@ TEST(PictureTest, IconHasEverySize)
     }
 }
 
+TEST(JpegTest, PixelsMatchAnIndependentDecoder)
+{
+    QFile file(":/pictures/entry07_steel_structure.jpg");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QImage reference;
+    ASSERT_TRUE(reference.loadFromData(bytes, "JPG"));  // Qt's own JPEG reader
+    EXPECT_EQ(TJPEGImage::Load(bytes), reference.convertToFormat(QImage::Format_RGB32));
+}
+
 TEST(JpegTest, BadDataRaisesAnErrorInsteadOfEndingTheProgram)
 {
     EXPECT_THROW(TJPEGImage::Load(QByteArray()), EJPEGError);
