@@ -61,10 +61,6 @@ void TForm3::Image9Click() { SelectByHandler("Image9Click"); }
 void TForm3::Image10Click() { SelectByHandler("Image10Click"); }
 void TForm3::Image11Click() { SelectByHandler("Image11Click"); }
 
-QWidget* TForm3::Named(std::string_view name) const
-{
-    return Control<QWidget>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-}
 
 std::string TForm3::EntryNumberText() const
 {
@@ -112,10 +108,10 @@ void TForm3::BringToFront(std::string_view control)
 
 std::string TForm3::Caption(std::string_view label) const
 {
-    return static_cast<TLabel*>(Named(label))->Caption().toStdString();
+    return Named<TLabel>(label)->Caption().toStdString();
 }
 
 void TForm3::SetCaption(std::string_view label, const std::string& caption)
 {
-    static_cast<TLabel*>(Named(label))->SetCaption(QString::fromStdString(caption));
+    Named<TLabel>(label)->SetCaption(QString::fromStdString(caption));
 }

@@ -69,5 +69,9 @@ private:
     std::string Caption(std::string_view label) const override;
     void SetCaption(std::string_view label, const std::string& caption) override;
 
-    QWidget* Named(std::string_view name) const;
+    template <class T = QWidget>
+    T* Named(std::string_view name) const
+    {
+        return Control<T>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    }
 };

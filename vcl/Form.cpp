@@ -54,18 +54,22 @@ void TForm::Load()
     scroller_->setGeometry(rect());
     UpdateScrollRange();
     BindFields();
-    if (!result.onCreate.isEmpty()) BindEvent(this, "OnCreate", result.onCreate);
-    if (!result.onCreate.isEmpty()) CallHandler(metaObject()->indexOfMethod((result.onCreate + "()").toLatin1()));
+    if (!result.onCreate.isEmpty()) CallHandler(HandlerIndex(result.onCreate));
 }
 
-void TForm::BindEvent(QObject* control, const QString& event, const QString& handler)
+int TForm::HandlerIndex(const QString& handler) const
 {
     const int index = metaObject()->indexOfMethod((handler + "()").toLatin1());
     if (index < 0) {
         throw std::runtime_error(objectName().toStdString() + ": no handler " + handler.toStdString());
     }
+    return index;
+}
+
+void TForm::BindEvent(QObject* control, const QString& event, const QString& handler)
+{
+    const int index = HandlerIndex(handler);
     const auto call = [this, index] { application_.Dispatch([this, index] { CallHandler(index); }); };
-    if (event == "OnCreate" && control == this) return;  // run once by Load
     if (event == "OnClick") {
         if (auto* image = qobject_cast<TImage*>(control)) {
             connect(image, &TImage::Click, this, call);

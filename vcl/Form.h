@@ -67,6 +67,7 @@ protected:
 private:
     friend class TFormReader;
 
+    int HandlerIndex(const QString& handler) const;
     void BindEvent(QObject* control, const QString& event, const QString& handler);
     void CallHandler(int methodIndex);
     void UpdateScrollRange();
