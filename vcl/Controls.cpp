@@ -69,11 +69,11 @@ void TLabel::paintEvent(QPaintEvent*)
     DrawCaption(painter, QPoint(x, baseline), text(), font());
 }
 
-void TLabel::SetFontSpec(const TFontSpec& spec)
+void TLabel::SetFontStyle(const TFontStyle& style)
 {
-    setFont(MakeFont(spec));
+    setFont(MakeFont(style));
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, spec.color);
+    p.setColor(QPalette::WindowText, style.color);
     setPalette(p);
     FitToText();
 }
@@ -279,10 +279,10 @@ void TBitBtn::SetCaption(const QString& caption)
     update();
 }
 
-void TBitBtn::SetFontSpec(const TFontSpec& spec)
+void TBitBtn::SetFontStyle(const TFontStyle& style)
 {
-    setFont(MakeFont(spec));
-    captionColor_ = spec.color;
+    setFont(MakeFont(style));
+    captionColor_ = style.color;
     update();
 }
 

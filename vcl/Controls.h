@@ -28,7 +28,7 @@ public:
     explicit TLabel(QWidget* parent);
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption);
-    void SetFontSpec(const TFontSpec& spec);
+    void SetFontStyle(const TFontStyle& style);
     void SetTransparent(bool transparent, const QColor& background);
     void SetBiDiMode(TBiDiMode mode);
     void SetAutoSize(bool autoSize);
@@ -138,7 +138,7 @@ public:
     explicit TBitBtn(QWidget* parent);
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
-    void SetFontSpec(const TFontSpec& spec);
+    void SetFontStyle(const TFontStyle& style);
     void SetGlyph(const QImage& glyph);
     void SetLayout(TButtonLayout layout) { layout_ = layout; update(); }
     void SetSpacing(int spacing) { spacing_ = spacing; update(); }

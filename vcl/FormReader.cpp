@@ -27,17 +27,17 @@ void CheckKeys(const QJsonObject& object, const QSet<QString>& allowed, const QS
     }
 }
 
-TFontSpec ReadFont(const QJsonObject& font, TFontSpec spec, const QString& where)
+TFontStyle ReadFont(const QJsonObject& font, TFontStyle style, const QString& where)
 {
     CheckKeys(font, {"name", "height", "bold", "underline", "color", "charset"}, where + ".font");
-    spec.name = font.value("name").toString(spec.name);
-    spec.height = font.value("height").toInt(spec.height);
-    spec.bold = font.value("bold").toBool(spec.bold);
-    spec.underline = font.value("underline").toBool(spec.underline);
-    if (font.contains("color")) spec.color = ColorFromName(font.value("color").toString());
+    style.name = font.value("name").toString(style.name);
+    style.height = font.value("height").toInt(style.height);
+    style.bold = font.value("bold").toBool(style.bold);
+    style.underline = font.value("underline").toBool(style.underline);
+    if (font.contains("color")) style.color = ColorFromName(font.value("color").toString());
     const QString charset = font.value("charset").toString("DEFAULT_CHARSET");
     if (charset != "DEFAULT_CHARSET" && charset != "ARABIC_CHARSET") Fail(where, "unknown charset " + charset);
-    return spec;
+    return style;
 }
 
 TBiDiMode ReadBiDiMode(const QJsonObject& c, const QString& where)
@@ -92,7 +92,7 @@ TFormReader::Result TFormReader::Read(TForm& form, const QJsonObject& layout)
     form.move(layout.value("left").toInt(), layout.value("top").toInt());
 
     const QColor formColor = ColorFromName(layout.value("color").toString("clBtnFace"));
-    const TFontSpec formFont = ReadFont(layout.value("font").toObject(), TFontSpec{}, formName);
+    const TFontStyle formFont = ReadFont(layout.value("font").toObject(), TFontStyle{}, formName);
     QWidget* canvas = form.Canvas();
     QPalette palette = canvas->palette();
     palette.setColor(QPalette::Window, formColor);
@@ -119,7 +119,7 @@ TFormReader::Result TFormReader::Read(TForm& form, const QJsonObject& layout)
         if (kind == "TLabel" || kind == "TTntLabel") {
             CheckKeys(c, With({"caption", "font", "transparent", "color", "biDiMode", "autoSize"}), where);
             TLabel* label = kind == "TLabel" ? new TLabel(form.GraphicLayer()) : new TTntLabel(form.GraphicLayer());
-            label->SetFontSpec(ReadFont(c.value("font").toObject(), formFont, where));
+            label->SetFontStyle(ReadFont(c.value("font").toObject(), formFont, where));
             label->SetBiDiMode(ReadBiDiMode(c, where));
             label->SetTransparent(c.value("transparent").toBool(false),
                                   ColorFromName(c.value("color").toString("clBtnFace")));
@@ -164,7 +164,7 @@ TFormReader::Result TFormReader::Read(TForm& form, const QJsonObject& layout)
         } else if (kind == "TBitBtn") {
             CheckKeys(c, With({"caption", "font", "glyph", "layout", "spacing", "tabOrder", "biDiMode"}), where);
             auto* button = new TBitBtn(canvas);
-            button->SetFontSpec(ReadFont(c.value("font").toObject(), formFont, where));
+            button->SetFontStyle(ReadFont(c.value("font").toObject(), formFont, where));
             button->SetCaption(c.value("caption").toString());
             if (c.contains("glyph")) button->SetGlyph(LoadPicture(c.value("glyph").toString()));
             const QString layoutName = c.value("layout").toString("blGlyphLeft");

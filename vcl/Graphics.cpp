@@ -72,12 +72,12 @@ QString ResolvedFamily(const QString& requested)
     return QFontInfo(font).family();
 }
 
-QFont MakeFont(const TFontSpec& spec)
+QFont MakeFont(const TFontStyle& style)
 {
-    QFont font(spec.name);
-    font.setPixelSize(spec.height);
-    font.setBold(spec.bold);
-    font.setUnderline(spec.underline);
+    QFont font(style.name);
+    font.setPixelSize(style.height);
+    font.setBold(style.bold);
+    font.setUnderline(style.underline);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }

@@ -14,7 +14,7 @@
 // A colour name of the layout data: "clXxx" or "#rrggbb".
 QColor ColorFromName(const QString& name);
 
-struct TFontSpec {
+struct TFontStyle {
     QString name = "MS Sans Serif";
     int height = 11;  // pixels
     bool bold = false;
@@ -22,7 +22,7 @@ struct TFontSpec {
     QColor color = Qt::black;
 };
 
-QFont MakeFont(const TFontSpec& spec);
+QFont MakeFont(const TFontStyle& style);
 
 // Registers the fonts the program asks for by name, and the substitutes used
 // where one is not installed. Returns the family each requested name
