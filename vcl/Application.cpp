@@ -6,10 +6,10 @@
 #include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QStyleFactory>
 
 #include "Controls.h"
+#include "ErrorBox.h"
 #include "Graphics.h"
 #include "calc/ShaftWeight.h"
 
@@ -26,10 +26,49 @@ public:
     }
 };
 
+// The radio buttons do their own exclusivity, which Qt's accessible button
+// would report as a check box; they are radio buttons, checked or not.
+class TAccessibleRadioButton : public QAccessibleWidget {
+public:
+    explicit TAccessibleRadioButton(TRadioButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return button()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction()) {
+            button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TRadioButton* button() const { return static_cast<TRadioButton*>(widget()); }
+};
+
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object)
 {
-    if (className != QLatin1String("TImage") || !object->isWidgetType()) return nullptr;
-    return new TAccessibleImage(static_cast<TImage*>(object));
+    if (!object->isWidgetType()) return nullptr;
+    if (className == QLatin1String("TImage")) return new TAccessibleImage(static_cast<TImage*>(object));
+    if (className == QLatin1String("TRadioButton")) {
+        return new TAccessibleRadioButton(static_cast<TRadioButton*>(object));
+    }
+    return nullptr;
 }
 
 QPalette ClassicPalette()
@@ -56,25 +95,6 @@ QPalette ClassicPalette()
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(109, 109, 109));
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(109, 109, 109));
     return p;
-}
-
-// Long unbroken runs get invisible break opportunities, and a very long
-// message keeps its beginning and end, so the box always fits the screen.
-QString FitForBox(const QString& text)
-{
-    constexpr int kKeep = 700;
-    QString shown = text.size() > 2 * kKeep ? text.left(kKeep) + QChar(0x2026) + text.right(kKeep) : text;
-    QString out;
-    int run = 0;
-    for (const QChar c : shown) {
-        out += c;
-        run = c.isSpace() ? 0 : run + 1;
-        if (run >= 60 && !c.isHighSurrogate()) {
-            out += QChar(0x200B);
-            run = 0;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -135,12 +155,12 @@ void TApplication::Dispatch(const std::function<void()>& handler)
 void TApplication::ShowException(const std::exception& error)
 {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    QWidget* owner = activeWindow() != nullptr ? activeWindow() : mainForm_;
-    QMessageBox box(QMessageBox::Critical, title_, FitForBox(ErrorBoxText(QString::fromUtf8(error.what()))),
-                    QMessageBox::Ok, owner);
-    box.setObjectName("errorBox");
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
+    // The box belongs to the window it blocks: it stays above it and goes
+    // with it when that window is minimised.
+    QWidget* owner = activeModalWidget();
+    if (owner == nullptr) owner = activeWindow();
+    if (owner == nullptr) owner = mainForm_;
+    TErrorBox box(title_, ErrorBoxText(QString::fromUtf8(error.what())), owner);
     box.exec();
 }
 

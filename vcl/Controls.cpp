@@ -1,6 +1,8 @@
 // Painting, sizing and input of the controls (see Controls.h).
 #include "Controls.h"
 
+#include <cmath>
+
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -8,29 +10,59 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 namespace {
 
-// Bitmap fonts have no bold face; like the classic window system, bold is
-// then drawn by striking the caption twice, one pixel apart.
-bool OverstrikeBold(const QFont& font)
+// Area of the outlines of "lo" in the font, in square pixels.
+double OutlineArea(const QRawFont& font)
 {
-    return font.bold() && !QFontDatabase::isScalable(QFontInfo(font).family());
+    double area = 0;
+    for (const quint32 glyph : font.glyphIndexesForString(QStringLiteral("lo"))) {
+        for (const QPolygonF& polygon : font.pathForGlyph(glyph).toFillPolygons()) {
+            double twice = 0;
+            for (qsizetype i = 0; i < polygon.size(); ++i) {
+                const QPointF& p = polygon[i];
+                const QPointF& q = polygon[(i + 1) % polygon.size()];
+                twice += p.x() * q.y() - q.x() * p.y();
+            }
+            area += std::abs(twice) / 2;
+        }
+    }
+    return area;
 }
 
-void DrawCaption(QPainter& painter, QPoint baseline, const QString& text, const QFont& font)
+// Bold is drawn by striking the caption twice, one pixel apart, where the
+// font gives no bold that looks bold: bitmap fonts have no bold face, and
+// some families ship a "bold" face whose strokes are no heavier than the
+// regular ones. A family with a single face is taken as it is.
+bool OverstrikeBold(const QFont& font)
+{
+    if (!font.bold()) return false;
+    if (!QFontDatabase::isScalable(QFontInfo(font).family())) return true;
+    QFont regular(font);
+    regular.setBold(false);
+    const QRawFont boldFace = QRawFont::fromFont(font);
+    const QRawFont regularFace = QRawFont::fromFont(regular);
+    if (boldFace.styleName() == regularFace.styleName()) return false;
+    const double regularArea = OutlineArea(regularFace);
+    return regularArea > 0 && OutlineArea(boldFace) < 1.2 * regularArea;
+}
+
+void DrawCaption(QPainter& painter, QPoint baseline, const QString& text, const QFont& font, bool overstrike)
 {
     painter.setFont(font);
     painter.drawText(baseline, text);
-    if (OverstrikeBold(font)) painter.drawText(baseline + QPoint(1, 0), text);
+    if (overstrike) painter.drawText(baseline + QPoint(1, 0), text);
 }
 
-int CaptionWidth(const QString& text, const QFont& font)
+int CaptionWidth(const QString& text, const QFont& font, bool overstrike)
 {
     const int width = QFontMetrics(font).horizontalAdvance(text);
-    return OverstrikeBold(font) && !text.isEmpty() ? width + 1 : width;
+    return overstrike && !text.isEmpty() ? width + 1 : width;
 }
 
 }  // namespace
@@ -65,13 +97,14 @@ void TLabel::paintEvent(QPaintEvent*)
     const QFontMetrics metrics(font());
     const int baseline = std::max(metrics.ascent(), -metrics.tightBoundingRect(text()).top());
     const bool right = alignment() & Qt::AlignRight;
-    const int x = right ? width() - CaptionWidth(text(), font()) : 0;
-    DrawCaption(painter, QPoint(x, baseline), text(), font());
+    const int x = right ? width() - CaptionWidth(text(), font(), overstrike_) : 0;
+    DrawCaption(painter, QPoint(x, baseline), text(), font(), overstrike_);
 }
 
 void TLabel::SetFontStyle(const TFontStyle& style)
 {
     setFont(MakeFont(style));
+    overstrike_ = OverstrikeBold(font());
     QPalette p = palette();
     p.setColor(QPalette::WindowText, style.color);
     setPalette(p);
@@ -109,7 +142,7 @@ void TLabel::FitToText()
     const QRect ink = metrics.tightBoundingRect(text());
     const int above = std::max(metrics.ascent(), -ink.top());
     const int below = std::max(metrics.descent(), ink.bottom() + 1);
-    const QSize size(std::max(1, CaptionWidth(text(), font())), above + below);
+    const QSize size(std::max(1, CaptionWidth(text(), font(), overstrike_)), above + below);
     if (biDiMode_ == TBiDiMode::bdRightToLeft && loaded_) {
         const int right = geometry().right();
         setGeometry(right + 1 - size.width(), y(), size.width(), size.height());
@@ -282,6 +315,7 @@ void TBitBtn::SetCaption(const QString& caption)
 void TBitBtn::SetFontStyle(const TFontStyle& style)
 {
     setFont(MakeFont(style));
+    overstrike_ = OverstrikeBold(font());
     captionColor_ = style.color;
     update();
 }
@@ -302,7 +336,7 @@ void TBitBtn::paintEvent(QPaintEvent*)
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
 
     const QFontMetrics metrics(font());
-    const QSize text(CaptionWidth(caption_, font()), caption_.isEmpty() ? 0 : metrics.height());
+    const QSize text(CaptionWidth(caption_, font(), overstrike_), caption_.isEmpty() ? 0 : metrics.height());
     const QSize glyph = glyph_.size();
     const int gap = (glyph.isEmpty() || caption_.isEmpty()) ? 0 : spacing_;
     const int shift = isDown() ? 1 : 0;
@@ -320,7 +354,7 @@ void TBitBtn::paintEvent(QPaintEvent*)
     }
     painter.drawImage(glyphAt + QPoint(shift, shift), glyph_);
     painter.setPen(isEnabled() ? captionColor_ : palette().color(QPalette::Disabled, QPalette::ButtonText));
-    DrawCaption(painter, textAt + QPoint(shift, shift + metrics.ascent()), caption_, font());
+    DrawCaption(painter, textAt + QPoint(shift, shift + metrics.ascent()), caption_, font(), overstrike_);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);

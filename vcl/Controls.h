@@ -45,6 +45,7 @@ protected:
 private:
     void FitToText();
     bool autoSize_ = true;
+    bool overstrike_ = false;  // bold drawn twice, one pixel apart
     bool loaded_ = false;
     TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
 };
@@ -156,4 +157,5 @@ private:
     QImage glyph_;
     TButtonLayout layout_ = TButtonLayout::blGlyphLeft;
     int spacing_ = 4;
+    bool overstrike_ = false;  // bold drawn twice, one pixel apart
 };

@@ -49,6 +49,11 @@ void TForm::Load()
     outerSize_ = result.outer;
     tabOrder_ = result.tabOrder;
     clientAligned_ = result.clientAligned;
+    scrolls_ = result.scrolls;
+    if (!scrolls_) {
+        scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
 
     resize(designClient_);
     scroller_->setGeometry(rect());
@@ -122,7 +127,8 @@ void TForm::UpdateScrollRange()
 {
     if (updatingRange_) return;
     updatingRange_ = true;
-    const QSize range = ScrollRange();
+    // A window that does not scroll clips its controls at the client edge.
+    const QSize range = scrolls_ ? ScrollRange() : QSize(0, 0);
     // Scroll bars take room from the viewport; settle in two passes.
     QSize area = size();
     for (int pass = 0; pass < 2; ++pass) {
@@ -165,6 +171,9 @@ void TForm::FocusFirstTabStop()
 {
     for (QWidget* w : tabOrder_) {
         if (!w->isHidden() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            // The focus is shown from the first showing, not only once a key
+            // has moved it.
+            setAttribute(Qt::WA_KeyboardFocusChange);
             w->setFocus(Qt::OtherFocusReason);
             if (auto* edit = qobject_cast<TEdit*>(w)) edit->selectAll();
             return;
@@ -212,6 +221,15 @@ void TForm::closeEvent(QCloseEvent* event)
 
 int TForm::ShowModal()
 {
+    // The window belongs to the one it blocks: it stays above it and goes
+    // with it when that one is minimised.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == nullptr) owner = QApplication::activeWindow();
+    if (owner == nullptr) owner = application_.MainForm();
+    winId();
+    if (owner != nullptr && owner != this && windowHandle() != nullptr) {
+        windowHandle()->setTransientParent(owner->window()->windowHandle());
+    }
     setWindowModality(Qt::ApplicationModal);
     show();
     raise();

@@ -83,6 +83,7 @@ private:
     std::vector<QWidget*> tabOrder_;
     QSize designClient_;
     QSize outerSize_;  // empty: the client size is fixed instead
+    bool scrolls_ = true;
     bool shownBefore_ = false;
     bool outerApplied_ = false;
     bool updatingRange_ = false;

@@ -86,6 +86,7 @@ TFormReader::Result TFormReader::Read(TForm& form, const QJsonObject& layout)
     form.setWindowFlags(flags);
     if (border == "bsDialog") {
         form.setFixedSize(result.client);
+        result.scrolls = false;
     } else if (border != "bsSizeable") {
         Fail(formName, "unknown borderStyle " + border);
     }

@@ -15,6 +15,7 @@ public:
     struct Result {
         QSize client;  // the client area the layout was made with
         QSize outer;   // the outer size asked for, or empty
+        bool scrolls = true;  // a fixed-size (dialog) window never scrolls
         std::vector<QWidget*> tabOrder;
         std::vector<QWidget*> clientAligned;
         QString onCreate;

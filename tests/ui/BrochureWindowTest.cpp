@@ -5,11 +5,13 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "WindowTest.h"
 #include "brochure/ServiceCatalogue.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
+#include "vcl/Graphics.h"
 
 namespace {
 
@@ -135,6 +137,64 @@ TEST_F(BrochureWindowTest, TabMovesBetweenTheArrowsAndEnterOrSpaceSteps)
     EXPECT_EQ(QApplication::focusWidget(), form->BitBtn1);
 }
 
+// A keyboard user sees where Space will act from the first showing on.
+TEST_F(BrochureWindowTest, FirstShowingDrawsTheFocusFrameOnTheUpArrow)
+{
+    ASSERT_EQ(QApplication::focusWidget(), form->BitBtn1);
+    const QImage focused = form->BitBtn1->grab().toImage();
+    form->BitBtn2->setFocus(Qt::OtherFocusReason);
+    const QImage unfocused = form->BitBtn1->grab().toImage();
+    EXPECT_NE(focused, unfocused);
+}
+
+// Bold captions look bold whatever faces the installed fonts provide: the
+// caption inks clearly more than the same caption in the regular weight.
+struct BoldRow {
+    const char* name;
+    const char* family;
+    int height;
+};
+
+class BoldCaptionTest : public testing::TestWithParam<BoldRow> {};
+
+double Ink(const TFontStyle& style, const QString& caption)
+{
+    QWidget parent;
+    parent.setAutoFillBackground(true);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    parent.setPalette(palette);
+    auto* label = new TLabel(&parent);
+    label->SetFontStyle(style);
+    label->SetCaption(caption);
+    parent.resize(label->size() + QSize(4, 4));
+    const QImage image = parent.grab().toImage();
+    double ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) ink += (255 - qGray(image.pixel(x, y))) / 255.0;
+    }
+    return ink;
+}
+
+TEST_P(BoldCaptionTest, BoldInksMoreThanRegular)
+{
+    const BoldRow& row = GetParam();
+    TFontStyle style;
+    style.name = row.family;
+    style.height = row.height;
+    style.color = Qt::black;
+    const double regular = Ink(style, "( Belt conveyor )");
+    style.bold = true;
+    const double bold = Ink(style, "( Belt conveyor )");
+    EXPECT_GT(bold, 1.25 * regular) << ResolvedFamily(row.family).toStdString() << ": " << bold << " vs " << regular;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoldCaptionTest,
+                         testing::Values(BoldRow{"Tahoma11", "Tahoma", 11}, BoldRow{"MSSansSerif11", "MS Sans Serif", 11},
+                                         BoldRow{"TimesNewRoman15", "Times New Roman", 15},
+                                         BoldRow{"TimesNewRoman16", "Times New Roman", 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(BrochureWindowTest, ArrowButtonsAndTitlesAreReadable)
 {
     const auto name = [](QObject* o) { return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name); };
@@ -191,8 +251,10 @@ TEST(BrochureModalTest, OpensModallyAndKeepsItsStateBetweenShowings)
 
     bool modal = false;
     bool calcBlocked = false;
+    QWindow* transientParent = nullptr;
     QTimer::singleShot(50, [&] {
         modal = QApplication::activeModalWidget() == brochure.get() && brochure->isVisible();
+        transientParent = brochure->windowHandle()->transientParent();
         // the calculator takes no input: a click through the window system is refused
         QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, main->BitBtn1->mapTo(main.get(), QPoint(20, 20)));
         calcBlocked = main->Label7->Caption() == "******";
@@ -203,6 +265,7 @@ TEST(BrochureModalTest, OpensModallyAndKeepsItsStateBetweenShowings)
     });
     QTest::mouseClick(main->BitBtn2, Qt::LeftButton);  // returns when the brochure is closed
     EXPECT_TRUE(modal);
+    EXPECT_EQ(transientParent, main->windowHandle());  // stays above the calculator, minimised with it
     EXPECT_TRUE(calcBlocked);
     EXPECT_FALSE(brochure->isVisible());
 

@@ -2,7 +2,11 @@
 // switching modes, Calc with the mouse and the keyboard, the error box, tab
 // order, keyed pictures and what assistive technology reads.
 #include <QAccessible>
+#include <QClipboard>
+#include <QScrollBar>
 #include <QTest>
+#include <QWindow>
+#include <tuple>
 
 #include "WindowTest.h"
 #include "tests/RowName.h"
@@ -208,8 +212,10 @@ TEST_F(MainWindowTest, BadDensityShowsOneErrorBoxAndKeepsTheResult)
     ASSERT_TRUE(box.shown);
     EXPECT_EQ(box.text, "'7850.5' is not a valid integer value.");
     EXPECT_EQ(box.title, App().Title());
-    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_TRUE(box.stopIcon);
     EXPECT_EQ(box.buttons, 1);
+    EXPECT_EQ(box.copied, box.text);
+    EXPECT_EQ(box.transientParent, form->windowHandle());  // it belongs to the window it blocks
     EXPECT_EQ(form->Label7->Caption(), "******");
     EXPECT_EQ(form->Edit3->text(), "7850.5");  // what was typed stays
 
@@ -232,7 +238,6 @@ TEST_F(MainWindowTest, TypedMarkupIsShownAsTypedNeverInterpreted)
     Type(form->Edit4, "<b>1</b>");
     const TBoxSeen box = CatchErrorBox([&] { Calc(); });
     EXPECT_EQ(box.text, "'<b>1</b>' is not a valid floating point value.");
-    EXPECT_EQ(box.format, Qt::PlainText);
     form->Label7->SetCaption("<i>x</i>");
     EXPECT_EQ(form->Label7->textFormat(), Qt::PlainText);
 }
@@ -245,18 +250,104 @@ TEST_F(MainWindowTest, OverflowIsReportedLikeAConversionError)
     EXPECT_EQ(form->Label7->Caption(), "******");
 }
 
-TEST_F(MainWindowTest, HugeInputGivesABoxThatFitsTheScreen)
+// Whatever the field holds, the box shows the whole message unchanged,
+// copies it exactly, fits the screen and keeps OK in reach.
+struct BoxTextRow {
+    const char* name;
+    QString typed;
+};
+
+class ErrorBoxMessageTest : public MainWindowTest, public testing::WithParamInterface<BoxTextRow> {};
+
+TEST_P(ErrorBoxMessageTest, ShowsTheWholeMessageWithinTheScreen)
 {
-    const QString huge(32767, QChar('9'));
-    Type(form->Edit3, huge);
-    ASSERT_EQ(form->Edit3->text().size(), 32767);
+    const QString typed = GetParam().typed;
+    Type(form->Edit3, typed);
+    ASSERT_EQ(form->Edit3->text(), typed);
     const TBoxSeen box = CatchErrorBox([&] { Calc(); });
     ASSERT_TRUE(box.shown);
+    const QString message = "'" + typed + "' is not a valid integer value.";
+    EXPECT_EQ(box.text, message);
+    EXPECT_EQ(box.copied, message);
     EXPECT_TRUE(box.screen.contains(box.frame)) << box.frame.width() << "x" << box.frame.height();
     EXPECT_TRUE(box.okVisible);
-    EXPECT_TRUE(box.text.startsWith("'99999"));
-    EXPECT_TRUE(box.text.endsWith("' is not a valid integer value."));
-    EXPECT_EQ(form->Edit3->text(), huge);
+    EXPECT_EQ(form->Edit3->text(), typed);
+}
+
+QString Lines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i) lines << QString::number(i * 7);
+    return lines.join('\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ErrorBoxMessageTest,
+    testing::Values(BoxTextRow{"Short", "78x0"}, BoxTextRow{"LongRunOf32767Nines", QString(32767, QChar('9'))},
+                    BoxTextRow{"LongRunOf1500Letters", QString(1500, QChar('x'))},
+                    BoxTextRow{"TwoHundredLines", Lines(200)},
+                    BoxTextRow{"ManyWords", QString("12 ab ").repeated(3000)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, PastedLineBreaksStayInTheBox)
+{
+    QGuiApplication::clipboard()->setText("7850\n1");
+    form->Edit3->setFocus(Qt::TabFocusReason);
+    QTest::keySequence(form->Edit3, QKeySequence::Paste);
+    ASSERT_EQ(form->Edit3->text(), "7850\n1");
+    EXPECT_EQ(CatchErrorBox([&] { Calc(); }).text, "'7850\n1' is not a valid integer value.");
+}
+
+TEST_F(MainWindowTest, ANulInAFieldIsShownVisiblyAndTheMessageGoesOn)
+{
+    const QString typed = QString("12") + QChar(0) + "3";
+    Type(form->Edit2, typed);
+    const TBoxSeen box = CatchErrorBox([&] { Calc(); });
+    EXPECT_EQ(box.text, QString::fromUtf8("'12\u24003' is not a valid integer value."));
+    EXPECT_EQ(form->Edit2->text(), typed);
+}
+
+// A fixed-size window never scrolls: a long result is cut off at the
+// client edge, and tabbing to a control near the edge moves nothing.
+TEST_F(MainWindowTest, LongResultIsCutOffAndTheWindowNeverScrolls)
+{
+    for (const auto& [outside, length, result] :
+         {std::tuple{"1000", "200000", "1233074.1 kg"}, std::tuple{"1e20", "1000", " 6.2E+0037 kg"}}) {
+        Type(form->Edit4, outside);
+        Type(form->Edit1, length);
+        Calc();
+        EXPECT_EQ(form->Label7->Caption(), result);
+        EXPECT_EQ(form->Label7->x(), 261);
+        EXPECT_GT(form->Label7->geometry().right(), 341) << "the label grows to the right";
+        for (int i = 0; i < 9 && FocusName() != "BitBtn2"; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(FocusName(), "BitBtn2");
+        EXPECT_FALSE(form->Scroller()->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(form->Scroller()->verticalScrollBar()->isVisible());
+        EXPECT_EQ(form->Canvas()->mapTo(form.get(), QPoint(0, 0)), QPoint(0, 0));
+        EXPECT_EQ(form->Canvas()->size(), QSize(342, 415));
+    }
+}
+
+TEST_F(MainWindowTest, RadioButtonsAreAnnouncedAsRadioButtonsWithTheirState)
+{
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(form->RadioButton1);
+    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(form->RadioButton2);
+    EXPECT_EQ(first->role(), QAccessible::RadioButton);
+    EXPECT_EQ(second->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(first->state().checked);
+    EXPECT_FALSE(second->state().checked);
+    EXPECT_TRUE(second->state().checkable);
+    EXPECT_EQ(first->text(QAccessible::Name), "Inside diameter given");
+
+    QTest::mouseClick(form->Image2, Qt::LeftButton);
+    EXPECT_FALSE(first->state().checked);
+    EXPECT_TRUE(second->state().checked);
+
+    // pressing through assistive technology checks the button as a click does
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(form->RadioButton1->isChecked());
+    EXPECT_FALSE(form->RadioButton2->isChecked());
+    EXPECT_EQ(form->Label9->Caption(), "Inside Dia.   :");
 }
 
 TEST_F(MainWindowTest, TabVisitsTheBoxesThenCalcDensityTheCheckedRadioAndKoldan)

@@ -2,9 +2,17 @@
 #include "WindowTest.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
+
+#include "vcl/ErrorBox.h"
 
 namespace {
 TApplication* gApp = nullptr;
@@ -19,23 +27,31 @@ TBoxSeen CatchErrorBox(const std::function<void()>& action)
     poll.setInterval(5);
     int tries = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<TErrorBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
             if (++tries > 400) poll.stop();
             return;
         }
         poll.stop();
         seen.shown = true;
-        seen.text = box->text();
+        seen.text = box->TextArea()->toPlainText();
         seen.title = box->windowTitle();
-        seen.icon = box->icon();
-        seen.format = box->textFormat();
-        seen.buttons = static_cast<int>(box->buttons().size());
-        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        const int iconSize = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+        const QImage stop = box->style()
+                                ->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, box)
+                                .pixmap(iconSize, iconSize)
+                                .toImage();
+        seen.stopIcon = !stop.isNull() && box->IconLabel()->pixmap().toImage() == stop;
+        seen.buttons = static_cast<int>(box->findChildren<QPushButton*>().size());
+        QAbstractButton* ok = box->OkButton();
         seen.frame = box->frameGeometry();
         seen.screen = box->screen()->availableGeometry();
         seen.okVisible = ok != nullptr && ok->isVisible() &&
                          seen.screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()));
+        seen.transientParent = box->windowHandle() != nullptr ? box->windowHandle()->transientParent() : nullptr;
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(box, QKeySequence::Copy);
+        seen.copied = QGuiApplication::clipboard()->text();
         ok->click();
     });
     poll.start();

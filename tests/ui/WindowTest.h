@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QMessageBox>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -14,19 +13,22 @@
 
 TApplication& App();
 
+class QWindow;
+
 struct TBoxSeen {
     bool shown = false;
-    QString text;
+    QString text;    // what the box shows
+    QString copied;  // what Ctrl+C on the box puts on the clipboard
     QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    Qt::TextFormat format = Qt::AutoText;
+    bool stopIcon = false;
     int buttons = 0;
     bool okVisible = false;
     QRect frame;
     QRect screen;
+    QWindow* transientParent = nullptr;
 };
 
-// Runs action; if it opens a modal message box, records it and presses OK.
+// Runs action; if it opens the error box, records it and presses OK.
 TBoxSeen CatchErrorBox(const std::function<void()>& action);
 
 // Creates a form of the program the way the application does, unregistered.
