@@ -1,5 +1,6 @@
 // Start-up: the application object, the main window, the hidden brochure,
-// then the event loop until the main window closes.
+// then the event loop until the main window closes. The windows carry the
+// application id, the name of the installed desktop entry and icon.
 #include <cstdio>
 #include <exception>
 
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
+    TApplication::setDesktopFileName("example.koldan.ShaftWeight");
     try {
         application.Initialize();
         TForm1* form1 = application.CreateForm<TForm1>();

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Renders every vector source resources/art/NAME.EXT.svg to the embedded
 # picture resources/pictures/NAME.EXT (see tools/finish_picture.py).
+# A source with data-theme-sizes="256 ..." is the program's icon in the
+# desktop's icon theme as well: those sizes and a plain SVG copy
+# (tools/clean_svg.py) go to resources/desktop/icons/, installed, not embedded.
 # Usage: tools/render-pictures.sh [NAME.EXT.svg ...]   (default: all)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,10 +19,13 @@ fi
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 cd "$top/resources/art"
 sources=("$@"); [ ${#sources[@]} -gt 0 ] || sources=(*.svg)
+# attr SVG NAME: the root element's attribute NAME, empty when absent
+attr() { /usr/bin/python3 -c 'import sys,xml.etree.ElementTree as E; print(E.parse(sys.argv[1]).getroot().get(sys.argv[2],""))' "$1" "$2"; }
 for svg in "${sources[@]}"; do
   svg=$(basename "$svg")
   target=${svg%.svg}
-  sizes=$(/usr/bin/python3 -c 'import sys,xml.etree.ElementTree as E; print(E.parse(sys.argv[1]).getroot().get("data-sizes",""))' "$svg")
+  sizes=$(attr "$svg" data-sizes)
+  theme_sizes=$(attr "$svg" data-theme-sizes)
   if [ -n "$sizes" ]; then
     for s in $sizes; do
       rsvg-convert -w "$s" -h "$s" -o "$tmp/r.png" "$svg"
@@ -28,6 +34,13 @@ for svg in "${sources[@]}"; do
   else
     rsvg-convert -o "$tmp/r.png" "$svg"
     /usr/bin/python3 "$top/tools/finish_picture.py" "$tmp/r.png" "$svg" "$top/resources/pictures/$target"
+  fi
+  if [ -n "$theme_sizes" ]; then
+    for s in $theme_sizes; do
+      rsvg-convert -w "$s" -h "$s" -o "$tmp/r.png" "$svg"
+      /usr/bin/python3 "$top/tools/finish_picture.py" "$tmp/r.png" "$svg" "$top/resources/desktop/icons/${target%.png}_$s.png"
+    done
+    /usr/bin/python3 "$top/tools/clean_svg.py" "$svg" "$top/resources/desktop/icons/${target%.png}.svg"
   fi
   echo "rendered $target"
 done

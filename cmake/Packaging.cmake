@@ -1,0 +1,35 @@
+# The Debian package: `cpack` in a build tree turns what `cmake --install`
+# puts in place (the program, its menu entry, icons, metainfo, manual page,
+# copyright and changelog) into shaft-weight_<version>_<arch>.deb.
+# dpkg-shlibdeps finds the libraries the program links; what it loads at run
+# time without linking is named here: the Qt platform plugins that open its
+# windows, and the fonts vcl/Graphics.cpp asks for (Tahoma and MS Sans Serif
+# from fonts-wine, else DejaVu Sans; Liberation Serif for Times New Roman;
+# Titr from fonts-farsiweb).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME shaft-weight)
+set(CPACK_PACKAGE_VENDOR "Koldan Engineering")
+set(CPACK_PACKAGE_CONTACT "Koldan Engineering <packages@koldan.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "weight of solid bars and tubes for plant engineers")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Shaft Weight computes the weight of round shafts, solid bars and tubes, from
+the material density, the outside diameter, the inside diameter or the wall
+thickness, the length and the number of pieces, and shows it in kilograms
+with one decimal. A second window presents the maker's ten engineering
+services with pictures, Persian titles and English subtitles.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://koldan.example/shaft-weight/")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Koldan Engineering <packages@koldan.example>")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "qt6-qpa-plugins, fonts-wine | fonts-dejavu-core, fonts-liberation2, fonts-farsiweb")
+
+include(CPack)

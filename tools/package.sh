@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it end to end:
+#   1. installs what is missing (the build's packages, then the checking tools);
+#   2. Release build in build/package (preset "package") and cpack;
+#   3. checks the .deb's contents: menu entry (desktop-file-validate), metainfo
+#      (appstreamcli), lintian with no errors (warnings and infos printed);
+#   4. installs the .deb on this machine with apt-get (again if already there),
+#      starts /usr/bin/shaft-weight on a fresh Xvfb, checks its main window
+#      (tools/check_window.py) and that it closes and exits cleanly.
+# One PASS/FAIL line per check; exit status 1 if any check failed.
+# Runs as root or through sudo, without a terminal (CI=true, no stdin).
+set -euo pipefail
+exec </dev/null
+cd "$(dirname "$0")/.."
+top=$(pwd)
+sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
+
+tools/install-deps.sh
+packages=(dpkg-dev file desktop-file-utils appstream lintian xvfb python3-xlib python3-pil)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+failed=0
+pass() { echo "PASS: $*"; }
+fail() { echo "FAIL: $*"; failed=1; }
+# check DESCRIPTION COMMAND...: runs the command, its output indented below.
+check() {
+  local what=$1 out
+  shift
+  if out=$("$@" 2>&1); then pass "$what"; else fail "$what"; fi
+  [ -z "$out" ] || printf '%s\n' "$out" | sed 's/^/    /'
+}
+
+echo "=== build"
+cmake --preset package >/dev/null
+cmake --build --preset package -j2
+rm -f build/package/*.deb
+cpack --preset package
+deb=build/package/shaft-weight_1.0_amd64.deb
+[ -f "$deb" ] || { fail "cpack made $deb"; exit 1; }
+pass "cpack made $deb ($(du -k "$deb" | cut -f1) KiB)"
+
+echo "=== package contents"
+app_id=example.koldan.ShaftWeight
+root=build/package/deb-root
+rm -rf "$root"
+dpkg-deb -x "$deb" "$root"
+expected=(usr/bin/shaft-weight
+  "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml"
+  "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+  usr/share/man/man1/shaft-weight.1.gz
+  usr/share/doc/shaft-weight/copyright usr/share/doc/shaft-weight/changelog.gz)
+for size in 32 48 64 96 128 256; do
+  expected+=("usr/share/icons/hicolor/${size}x$size/apps/$app_id.png")
+done
+absent=()
+for f in "${expected[@]}"; do [ -f "$root/$f" ] || absent+=("$f"); done
+if [ ${#absent[@]} -eq 0 ]; then pass "the package holds all ${#expected[@]} expected files"
+else fail "missing from the package: ${absent[*]}"; fi
+check "icon PNGs have the size of their folder" /usr/bin/python3 -c '
+import sys
+from PIL import Image
+bad = [p for p in sys.argv[1:] if Image.open(p).size != (int(p.split("/")[-3].split("x")[0]),) * 2]
+sys.exit(", ".join(bad) or None)' "$root"/usr/share/icons/hicolor/*x*/apps/$app_id.png
+check "desktop-file-validate $app_id.desktop" desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
+check "appstreamcli validate --no-net $app_id.metainfo.xml" \
+  appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml"
+# No tag is suppressed: the CPack build gives lintian nothing false to report.
+check "lintian: no errors (warnings and infos shown)" \
+  lintian --allow-root --fail-on error --display-info "$deb"
+
+echo "=== installed program"
+# --reinstall: a second run replaces the package of the first with this build.
+if $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "./$deb" >build/package/apt.log 2>&1
+then pass "apt-get install ./$deb"
+else fail "apt-get install ./$deb"; sed 's/^/    /' build/package/apt.log; exit 1; fi
+check "installed shaft-weight is $(dpkg-query -W -f='${Version}' shaft-weight) from this build" \
+  cmp "$root/usr/bin/shaft-weight" /usr/bin/shaft-weight
+desktop=/usr/share/applications/$app_id.desktop
+exec_cmd=$(sed -n 's/^Exec=//p' "$desktop")
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+check "the menu entry's Exec=$exec_cmd is /usr/bin/shaft-weight" \
+  test "$(command -v "$exec_cmd")" = /usr/bin/shaft-weight
+check "man shaft-weight finds the manual page" man -w shaft-weight
+
+tmp=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+if [ -s "$tmp/display" ]; then pass "Xvfb on :$(cat "$tmp/display")"
+else fail "Xvfb did not start"; sed 's/^/    /' "$tmp/xvfb.log"; exit 1; fi
+mkdir -m 700 "$tmp/runtime"
+export DISPLAY=:$(cat "$tmp/display") XDG_RUNTIME_DIR=$tmp/runtime QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+/usr/bin/shaft-weight >"$tmp/app.log" 2>&1 &
+app_pid=$!
+shot=build/package/installed-window.png
+if /usr/bin/python3 tools/check_window.py "Shaft Weight" 342x415 "$wm_class" "$shot"; then :; else failed=1; fi
+status=
+for _ in $(seq 100); do
+  kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid" && status=0 || status=$?; break; }
+  sleep 0.1
+done
+if [ "$status" = 0 ]; then pass "shaft-weight closed and exited with status 0"
+elif [ -z "$status" ]; then fail "shaft-weight still running 10 s after the close request"
+else fail "shaft-weight exited with status $status"; fi
+app_pid=
+[ ! -s "$tmp/app.log" ] || { echo "    program output:"; sed 's/^/    /' "$tmp/app.log"; }
+
+if [ "$failed" = 0 ]; then echo "=== all package checks passed: $top/$deb"
+else echo "=== some package checks FAILED"; fi
+exit "$failed"
