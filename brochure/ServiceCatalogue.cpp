@@ -46,14 +46,6 @@ const TServiceEntry* MatchServiceEntry(std::string_view text)
     return nullptr;
 }
 
-const TServiceEntry* FindServiceEntryByHandler(std::string_view handler)
-{
-    for (const TServiceEntry& entry : ServiceCatalogue) {
-        if (entry.pictureHandler == handler) return &entry;
-    }
-    return nullptr;
-}
-
 namespace {
 
 void Enlarge(const TServiceEntry& entry, IBrochureView& view)

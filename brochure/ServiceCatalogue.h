@@ -53,8 +53,6 @@ protected:
 
 // The row whose number's numeral equals text exactly, or nullptr.
 const TServiceEntry* MatchServiceEntry(std::string_view text);
-// The row whose picture handler has this name, or nullptr.
-const TServiceEntry* FindServiceEntryByHandler(std::string_view handler);
 
 // The display step (the hidden box's change handler).
 void ShowServiceEntry(const std::string& text, IBrochureView& view);

@@ -6,6 +6,25 @@
 
 TForm1::TForm1(TApplication& application) : TForm(application, ":/forms/Form1.json") {}
 
+namespace {
+
+const THandlerRow<TForm1> kHandlers[] = {
+    {"FormCreate", &TForm1::FormCreate},
+    {"Image1Click", &TForm1::Image1Click},
+    {"Image2Click", &TForm1::Image2Click},
+    {"RadioButton1Click", &TForm1::RadioButton1Click},
+    {"RadioButton2Click", &TForm1::RadioButton2Click},
+    {"BitBtn1Click", &TForm1::BitBtn1Click},
+    {"BitBtn2Click", &TForm1::BitBtn2Click},
+};
+
+}  // namespace
+
+THandler TForm1::Handler(const QString& name)
+{
+    return HandlerFrom(this, kHandlers, name);
+}
+
 void TForm1::BindFields()
 {
     Field(Image1, "Image1");

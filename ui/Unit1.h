@@ -1,5 +1,6 @@
 // The "Shaft Weight" window. Its controls come from resources/forms/Form1.json;
-// the handlers below are bound to them by name. Calc reads the five boxes,
+// the layout names the handlers below, and the form's handler table maps
+// those names to them. Calc reads the five boxes,
 // hands them to the weight core and writes the result text to Label7; the
 // pictures and radio buttons switch the cross-section mode through the core's
 // mode logic.
@@ -51,7 +52,6 @@ public:
     TRadioButton* RadioButton1 = nullptr;
     TRadioButton* RadioButton2 = nullptr;
 
-public slots:
     void FormCreate();
     void Image1Click();
     void Image2Click();
@@ -61,6 +61,7 @@ public slots:
     void BitBtn2Click();
 
 protected:
+    THandler Handler(const QString& name) override;
     void BindFields() override;
 
 private:

@@ -45,22 +45,36 @@ void TForm3::Edit1Change()
     ShowServiceEntry(Edit1->text().toStdString(), *this);
 }
 
-void TForm3::SelectByHandler(std::string_view handler)
+// Each thumbnail's handler reaches its catalogue row directly, by index.
+void TForm3::Image1Click() { SelectServiceEntry(ServiceCatalogue[0], *this); }
+void TForm3::Image3Click() { SelectServiceEntry(ServiceCatalogue[1], *this); }
+void TForm3::Image4Click() { SelectServiceEntry(ServiceCatalogue[2], *this); }
+void TForm3::Image5Click() { SelectServiceEntry(ServiceCatalogue[3], *this); }
+void TForm3::Image6Click() { SelectServiceEntry(ServiceCatalogue[4], *this); }
+void TForm3::Image7Click() { SelectServiceEntry(ServiceCatalogue[5], *this); }
+void TForm3::Image8Click() { SelectServiceEntry(ServiceCatalogue[6], *this); }
+void TForm3::Image9Click() { SelectServiceEntry(ServiceCatalogue[7], *this); }
+void TForm3::Image10Click() { SelectServiceEntry(ServiceCatalogue[8], *this); }
+void TForm3::Image11Click() { SelectServiceEntry(ServiceCatalogue[9], *this); }
+
+namespace {
+
+const THandlerRow<TForm3> kHandlers[] = {
+    {"BitBtn1Click", &TForm3::BitBtn1Click},   {"BitBtn2Click", &TForm3::BitBtn2Click},
+    {"Edit1Change", &TForm3::Edit1Change},     {"Image1Click", &TForm3::Image1Click},
+    {"Image3Click", &TForm3::Image3Click},     {"Image4Click", &TForm3::Image4Click},
+    {"Image5Click", &TForm3::Image5Click},     {"Image6Click", &TForm3::Image6Click},
+    {"Image7Click", &TForm3::Image7Click},     {"Image8Click", &TForm3::Image8Click},
+    {"Image9Click", &TForm3::Image9Click},     {"Image10Click", &TForm3::Image10Click},
+    {"Image11Click", &TForm3::Image11Click},
+};
+
+}  // namespace
+
+THandler TForm3::Handler(const QString& name)
 {
-    SelectServiceEntry(*FindServiceEntryByHandler(handler), *this);
+    return HandlerFrom(this, kHandlers, name);
 }
-
-void TForm3::Image1Click() { SelectByHandler("Image1Click"); }
-void TForm3::Image3Click() { SelectByHandler("Image3Click"); }
-void TForm3::Image4Click() { SelectByHandler("Image4Click"); }
-void TForm3::Image5Click() { SelectByHandler("Image5Click"); }
-void TForm3::Image6Click() { SelectByHandler("Image6Click"); }
-void TForm3::Image7Click() { SelectByHandler("Image7Click"); }
-void TForm3::Image8Click() { SelectByHandler("Image8Click"); }
-void TForm3::Image9Click() { SelectByHandler("Image9Click"); }
-void TForm3::Image10Click() { SelectByHandler("Image10Click"); }
-void TForm3::Image11Click() { SelectByHandler("Image11Click"); }
-
 
 std::string TForm3::EntryNumberText() const
 {

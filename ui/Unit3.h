@@ -37,7 +37,6 @@ public:
     TBitBtn* BitBtn2 = nullptr;
     TEdit* Edit1 = nullptr;
 
-public slots:
     void BitBtn1Click();
     void BitBtn2Click();
     void Edit1Change();
@@ -53,10 +52,10 @@ public slots:
     void Image11Click();
 
 protected:
+    THandler Handler(const QString& name) override;
     void BindFields() override;
 
 private:
-    void SelectByHandler(std::string_view handler);
 
     std::string EntryNumberText() const override;
     void SetEntryNumberText(const std::string& text) override;

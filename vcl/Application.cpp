@@ -134,8 +134,6 @@ QString TApplication::ErrorBoxText(const QString& message)
     return message;
 }
 
-void TApplication::Initialize() {}
-
 int TApplication::Run()
 {
     if (mainForm_ == nullptr) return 0;
@@ -164,13 +162,43 @@ void TApplication::ShowException(const std::exception& error)
     box.exec();
 }
 
+namespace {
+
+bool IsInputEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// The backstop: handlers' errors are caught in Dispatch, so nothing should
+// arrive here. An error that does must not unwind through Qt. From user
+// input it gets the error box (one at a time); from a paint or any other
+// event it opens none, since a failing paint would stack boxes without end.
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange) ReadDecimalSeparator();
+    const QEvent::Type type = event->type();
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowException(error);
+        if (IsInputEvent(type) && !inBackstopBox_) {
+            inBackstopBox_ = true;
+            ShowException(error);
+            inBackstopBox_ = false;
+        } else {
+            qWarning("shaft-weight: error in event %d: %s", static_cast<int>(type), error.what());
+        }
         return false;
     }
 }

@@ -26,8 +26,6 @@ public:
     // The locale's decimal separator when it is one character, else '.'.
     static char32_t SeparatorFromLocale(const QString& decimalPoint);
 
-    void Initialize();
-
     template <class T>
     T* CreateForm()
     {
@@ -58,4 +56,5 @@ private:
     QIcon icon_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
+    bool inBackstopBox_ = false;
 };

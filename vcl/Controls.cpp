@@ -129,15 +129,8 @@ void TLabel::SetBiDiMode(TBiDiMode mode)
     setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
 }
 
-void TLabel::SetAutoSize(bool autoSize)
-{
-    autoSize_ = autoSize;
-    FitToText();
-}
-
 void TLabel::FitToText()
 {
-    if (!autoSize_) return;
     const QFontMetrics metrics(font());
     const QRect ink = metrics.tightBoundingRect(text());
     const int above = std::max(metrics.ascent(), -ink.top());
@@ -262,6 +255,12 @@ TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent)
 {
     setAutoExclusive(false);
     setFocusPolicy(Qt::ClickFocus);
+}
+
+void TRadioButton::SetInitialState(bool checked)
+{
+    setChecked(checked);
+    setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);  // only the checked one is a tab stop
 }
 
 void TRadioButton::SetChecked(bool checked)

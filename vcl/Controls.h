@@ -31,8 +31,6 @@ public:
     void SetFontStyle(const TFontStyle& style);
     void SetTransparent(bool transparent, const QColor& background);
     void SetBiDiMode(TBiDiMode mode);
-    void SetAutoSize(bool autoSize);
-    void BringToFront() { raise(); }
     // From here on a right-to-left label keeps its right edge.
     void EndLoading() { loaded_ = true; }
 
@@ -44,7 +42,6 @@ protected:
 
 private:
     void FitToText();
-    bool autoSize_ = true;
     bool overstrike_ = false;  // bold drawn twice, one pixel apart
     bool loaded_ = false;
     TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
@@ -57,20 +54,15 @@ public:
     using TLabel::TLabel;
 };
 
-enum class TImageMode { imUnscaled, imStretch };
-
 class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent);
     void SetPicture(const QImage& picture);
-    const QImage& Picture() const { return picture_; }
     void SetStretch(bool stretch);
     void SetTransparent(bool transparent);
     void SetAutoSize(bool autoSize);
-    bool Transparent() const { return transparent_; }
     bool Clickable() const { return isSignalConnected(QMetaMethod::fromSignal(&TImage::Click)); }
-    void BringToFront() { raise(); }
 
 signals:
     void Click();
@@ -120,6 +112,8 @@ class TRadioButton : public QRadioButton {
     Q_OBJECT
 public:
     explicit TRadioButton(QWidget* parent);
+    // The state the layout gives, without a click notice.
+    void SetInitialState(bool checked);
     void SetChecked(bool checked);
 
 signals:

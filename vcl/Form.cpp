@@ -1,11 +1,10 @@
-// Window geometry, scrolling, focus, modality and handler dispatch of TForm.
+// Window geometry, scrolling, focus, modality and event binding of TForm.
 #include "Form.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
-#include <QMetaMethod>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -44,12 +43,19 @@ void TForm::Load()
     if (document.isNull()) {
         throw std::runtime_error(layoutResource_.toStdString() + ": " + error.errorString().toStdString());
     }
-    const TFormReader::Result result = TFormReader::Read(*this, document.object());
-    designClient_ = result.client;
-    outerSize_ = result.outer;
-    tabOrder_ = result.tabOrder;
-    clientAligned_ = result.clientAligned;
-    scrolls_ = result.scrolls;
+    const TFormLayout layout = TFormReader::Read(document.object(), {*canvas_, *graphicLayer_, *this});
+    setObjectName(layout.name);
+    setWindowTitle(layout.caption);
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (layout.systemMenu) flags |= Qt::WindowSystemMenuHint;
+    setWindowFlags(flags);
+    if (layout.fixedSize) setFixedSize(layout.client);
+    move(layout.position);
+    designClient_ = layout.client;
+    outerSize_ = layout.outer;
+    tabOrder_ = layout.tabOrder;
+    clientAligned_ = layout.clientAligned;
+    scrolls_ = !layout.fixedSize;
     if (!scrolls_) {
         scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -58,23 +64,23 @@ void TForm::Load()
     resize(designClient_);
     scroller_->setGeometry(rect());
     UpdateScrollRange();
-    BindFields();
-    if (!result.onCreate.isEmpty()) CallHandler(HandlerIndex(result.onCreate));
-}
-
-int TForm::HandlerIndex(const QString& handler) const
-{
-    const int index = metaObject()->indexOfMethod((handler + "()").toLatin1());
-    if (index < 0) {
-        throw std::runtime_error(objectName().toStdString() + ": no handler " + handler.toStdString());
+    for (const TEventBinding& binding : layout.events) {
+        BindEvent(binding.control, binding.event, FindHandler(binding.handler));
     }
-    return index;
+    BindFields();
+    if (!layout.onCreate.isEmpty()) application_.Dispatch(FindHandler(layout.onCreate));
 }
 
-void TForm::BindEvent(QObject* control, const QString& event, const QString& handler)
+THandler TForm::FindHandler(const QString& name)
 {
-    const int index = HandlerIndex(handler);
-    const auto call = [this, index] { application_.Dispatch([this, index] { CallHandler(index); }); };
+    THandler handler = Handler(name);
+    if (!handler) throw std::runtime_error(objectName().toStdString() + ": no handler " + name.toStdString());
+    return handler;
+}
+
+void TForm::BindEvent(QObject* control, const QString& event, const THandler& handler)
+{
+    const auto call = [this, handler] { application_.Dispatch(handler); };
     if (event == "OnClick") {
         if (auto* image = qobject_cast<TImage*>(control)) {
             connect(image, &TImage::Click, this, call);
@@ -96,16 +102,6 @@ void TForm::BindEvent(QObject* control, const QString& event, const QString& han
         }
     }
     throw std::runtime_error(control->objectName().toStdString() + " has no event " + event.toStdString());
-}
-
-// Calls the handler through the form's own generated dispatcher, so that an
-// exception travels only through the program's code on its way to Dispatch.
-void TForm::CallHandler(int methodIndex)
-{
-    const QMetaMethod method = metaObject()->method(methodIndex);
-    const QMetaObject* owner = method.enclosingMetaObject();
-    void* noArguments[] = {nullptr};
-    owner->d.static_metacall(this, QMetaObject::InvokeMetaMethod, methodIndex - owner->methodOffset(), noArguments);
 }
 
 QSize TForm::ScrollRange() const

@@ -1,6 +1,7 @@
 // A window whose layout is data. TForm reads its layout resource (JSON)
-// when created, builds the named controls, binds their events to the
-// derived form's handlers by name, and runs its OnCreate handler.
+// when created, has the reader build the named controls, binds their events
+// to the derived form's handlers through the form's handler table (name ->
+// member function), and runs its OnCreate handler.
 //
 //   form  -> scroll area -> canvas -> graphic layer (pictures, labels, bevels, in creation order)
 //                                   -> edit boxes, buttons, radio buttons (always above)
@@ -13,12 +14,34 @@
 #include <QWidget>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 class TApplication;
-class TFormReader;
 
-enum class TBorderStyle { bsDialog, bsSizeable };
+using THandler = std::function<void()>;
+
+// One row of a form's handler table: the name the layout uses and the
+// member function it calls.
+template <class Form>
+struct THandlerRow {
+    std::string_view name;
+    void (Form::*method)();
+};
+
+// The handler of that name in a form's table, bound to the form; empty
+// when the table has none.
+template <class Form, std::size_t N>
+THandler HandlerFrom(Form* form, const THandlerRow<Form> (&table)[N], const QString& name)
+{
+    const QByteArray wanted = name.toUtf8();
+    for (const THandlerRow<Form>& row : table) {
+        if (row.name == std::string_view(wanted.constData(), static_cast<std::size_t>(wanted.size()))) {
+            return [form, method = row.method] { (form->*method)(); };
+        }
+    }
+    return {};
+}
 
 class TForm : public QWidget {
     Q_OBJECT
@@ -34,7 +57,6 @@ public:
     TApplication& Application() const { return application_; }
     QWidget* Canvas() const { return canvas_; }
     QWidget* GraphicLayer() const { return graphicLayer_; }
-    QScrollArea* Scroller() const { return scroller_; }
     QSize ScrollRange() const;
 
     template <class T>
@@ -49,6 +71,8 @@ signals:
     void Hidden();
 
 protected:
+    // The derived form's handler of that name, or an empty one.
+    virtual THandler Handler(const QString& name) = 0;
     // The derived form looks up its control fields here, after the controls exist.
     virtual void BindFields() {}
     template <class T>
@@ -65,11 +89,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    friend class TFormReader;
-
-    int HandlerIndex(const QString& handler) const;
-    void BindEvent(QObject* control, const QString& event, const QString& handler);
-    void CallHandler(int methodIndex);
+    THandler FindHandler(const QString& name);
+    void BindEvent(QObject* control, const QString& event, const THandler& handler);
     void UpdateScrollRange();
     void FocusFirstTabStop();
     void ApplyOuterSize();

@@ -1,6 +1,7 @@
 // Layout data -> controls. Each control's properties are checked against the
-// set its kind takes; graphic controls go to the form's graphic layer in
-// creation order, windowed ones above it, then the tab order is set.
+// set its kind takes; graphic controls go to the graphic layer in creation
+// order, windowed ones onto the canvas above it, then the tab order is set
+// and the event bindings are handed back to the form.
 #include "FormReader.h"
 
 #include <QJsonArray>
@@ -10,7 +11,6 @@
 #include <stdexcept>
 
 #include "Controls.h"
-#include "Form.h"
 #include "Graphics.h"
 
 namespace {
@@ -48,58 +48,62 @@ TBiDiMode ReadBiDiMode(const QJsonObject& c, const QString& where)
     Fail(where, "unknown biDiMode " + mode);
 }
 
-const QSet<QString> kCommon = {"kind", "name", "left", "top", "width", "height", "visible", "align",
-                               "accessibleName", "accessibleDescription", "events"};
+// The properties each kind takes. Labels size themselves to their text, so
+// they take no size; only pictures fill the client area.
+const QSet<QString> kLabelKeys = {"kind", "name", "left", "top", "visible", "caption", "font", "transparent",
+                                  "color", "biDiMode", "accessibleName", "accessibleDescription"};
+const QSet<QString> kImageKeys = {"kind", "name", "left", "top", "width", "height", "visible", "align",
+                                  "picture", "stretch", "autoSize", "transparent", "accessibleName",
+                                  "accessibleDescription", "events"};
+const QSet<QString> kBevelKeys = {"kind", "name", "left", "top", "width", "height", "visible", "shape", "style"};
+const QSet<QString> kEditKeys = {"kind", "name", "left", "top", "width", "height", "visible", "text", "tabOrder",
+                                 "readOnly", "namedBy", "accessibleName", "accessibleDescription", "events"};
+const QSet<QString> kRadioKeys = {"kind", "name", "left", "top", "width", "height", "visible", "checked",
+                                  "tabOrder", "accessibleName", "accessibleDescription", "events"};
+const QSet<QString> kButtonKeys = {"kind", "name", "left", "top", "width", "height", "visible", "caption",
+                                   "font", "glyph", "layout", "spacing", "tabOrder", "biDiMode",
+                                   "accessibleName", "accessibleDescription", "events"};
 
-QSet<QString> With(std::initializer_list<QString> more)
+QRect Place(const QJsonObject& c)
 {
-    QSet<QString> keys = kCommon;
-    for (const QString& k : more) keys.insert(k);
-    return keys;
+    return {c.value("left").toInt(), c.value("top").toInt(), c.value("width").toInt(), c.value("height").toInt()};
 }
 
 }  // namespace
 
-TFormReader::Result TFormReader::Read(TForm& form, const QJsonObject& layout)
+TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& into)
 {
-    const QString formName = layout.value("name").toString();
+    TFormLayout result;
+    result.name = layout.value("name").toString();
+    const QString& formName = result.name;
     CheckKeys(layout, {"name", "caption", "left", "top", "clientWidth", "clientHeight", "outerWidth", "outerHeight",
                        "borderStyle", "borderIcons", "color", "font", "events", "controls"},
               formName);
-    form.setObjectName(formName);
-    form.setWindowTitle(layout.value("caption").toString());
-
-    Result result;
+    result.caption = layout.value("caption").toString();
+    result.position = QPoint(layout.value("left").toInt(), layout.value("top").toInt());
     result.client = QSize(layout.value("clientWidth").toInt(), layout.value("clientHeight").toInt());
     if (layout.contains("outerWidth")) {
         result.outer = QSize(layout.value("outerWidth").toInt(), layout.value("outerHeight").toInt());
     }
-    const QString border = layout.value("borderStyle").toString("bsSizeable");
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     for (const QJsonValue icon : layout.value("borderIcons").toArray()) {
-        if (icon.toString() == "biSystemMenu") {
-            flags |= Qt::WindowSystemMenuHint;
-        } else {
-            Fail(formName, "unknown border icon " + icon.toString());
-        }
+        if (icon.toString() != "biSystemMenu") Fail(formName, "unknown border icon " + icon.toString());
+        result.systemMenu = true;
     }
-    form.setWindowFlags(flags);
+    const QString border = layout.value("borderStyle").toString("bsSizeable");
     if (border == "bsDialog") {
-        form.setFixedSize(result.client);
-        result.scrolls = false;
+        result.fixedSize = true;
     } else if (border != "bsSizeable") {
         Fail(formName, "unknown borderStyle " + border);
     }
-    form.move(layout.value("left").toInt(), layout.value("top").toInt());
 
     const QColor formColor = ColorFromName(layout.value("color").toString("clBtnFace"));
     const TFontStyle formFont = ReadFont(layout.value("font").toObject(), TFontStyle{}, formName);
-    QWidget* canvas = form.Canvas();
-    QPalette palette = canvas->palette();
+    QWidget& canvas = into.canvas;
+    QPalette palette = canvas.palette();
     palette.setColor(QPalette::Window, formColor);
     palette.setColor(QPalette::WindowText, formFont.color);
-    canvas->setPalette(palette);
-    canvas->setFont(MakeFont(formFont));
+    canvas.setPalette(palette);
+    canvas.setFont(MakeFont(formFont));
 
     const QJsonObject formEvents = layout.value("events").toObject();
     CheckKeys(formEvents, {"OnCreate"}, formName + ".events");
@@ -108,7 +112,6 @@ TFormReader::Result TFormReader::Read(TForm& form, const QJsonObject& layout)
     std::map<int, QWidget*> tabOrder;
     std::vector<TLabel*> labels;
     std::vector<std::pair<TEdit*, QString>> namedEdits;
-    std::vector<std::pair<QObject*, QJsonObject>> events;
 
     for (const QJsonValue value : layout.value("controls").toArray()) {
         const QJsonObject c = value.toObject();
@@ -116,55 +119,52 @@ TFormReader::Result TFormReader::Read(TForm& form, const QJsonObject& layout)
         const QString name = c.value("name").toString();
         const QString where = formName + "." + name;
         QWidget* control = nullptr;
+        bool windowed = false;
 
         if (kind == "TLabel" || kind == "TTntLabel") {
-            CheckKeys(c, With({"caption", "font", "transparent", "color", "biDiMode", "autoSize"}), where);
-            TLabel* label = kind == "TLabel" ? new TLabel(form.GraphicLayer()) : new TTntLabel(form.GraphicLayer());
+            CheckKeys(c, kLabelKeys, where);
+            TLabel* label = kind == "TLabel" ? new TLabel(&into.graphicLayer) : new TTntLabel(&into.graphicLayer);
             label->SetFontStyle(ReadFont(c.value("font").toObject(), formFont, where));
             label->SetBiDiMode(ReadBiDiMode(c, where));
             label->SetTransparent(c.value("transparent").toBool(false),
                                   ColorFromName(c.value("color").toString("clBtnFace")));
             label->move(c.value("left").toInt(), c.value("top").toInt());
             label->SetCaption(c.value("caption").toString());
-            label->SetAutoSize(c.value("autoSize").toBool(true));
             labels.push_back(label);
             control = label;
         } else if (kind == "TImage") {
-            CheckKeys(c, With({"picture", "stretch", "autoSize", "transparent"}), where);
-            auto* image = new TImage(form.GraphicLayer());
-            image->setGeometry(c.value("left").toInt(), c.value("top").toInt(), c.value("width").toInt(),
-                               c.value("height").toInt());
+            CheckKeys(c, kImageKeys, where);
+            auto* image = new TImage(&into.graphicLayer);
+            image->setGeometry(Place(c));
             image->SetStretch(c.value("stretch").toBool(false));
             image->SetTransparent(c.value("transparent").toBool(false));
             image->SetAutoSize(c.value("autoSize").toBool(false));
             if (c.contains("picture")) image->SetPicture(LoadPicture(c.value("picture").toString()));
             control = image;
         } else if (kind == "TBevel") {
-            CheckKeys(c, With({"shape", "style"}), where);
+            CheckKeys(c, kBevelKeys, where);
             if (c.value("shape").toString() != "bsTopLine" || c.value("style").toString() != "bsRaised") {
                 Fail(where, "only a raised top line is drawn");
             }
-            control = new TBevel(form.GraphicLayer());
-            control->setGeometry(c.value("left").toInt(), c.value("top").toInt(), c.value("width").toInt(),
-                                 c.value("height").toInt());
+            control = new TBevel(&into.graphicLayer);
+            control->setGeometry(Place(c));
         } else if (kind == "TEdit") {
-            CheckKeys(c, With({"text", "tabOrder", "readOnly", "namedBy"}), where);
-            auto* edit = new TEdit(canvas);
+            CheckKeys(c, kEditKeys, where);
+            auto* edit = new TEdit(&canvas);
             edit->setText(c.value("text").toString());
             edit->setReadOnly(c.value("readOnly").toBool(false));
             if (c.contains("namedBy")) namedEdits.emplace_back(edit, c.value("namedBy").toString());
             control = edit;
+            windowed = true;
         } else if (kind == "TRadioButton") {
-            CheckKeys(c, With({"checked", "tabOrder"}), where);
-            auto* radio = new TRadioButton(canvas);
+            CheckKeys(c, kRadioKeys, where);
+            auto* radio = new TRadioButton(&canvas);
+            radio->SetInitialState(c.value("checked").toBool(false));
             control = radio;
-            if (c.value("checked").toBool(false)) {
-                radio->setChecked(true);  // the layout's state; no click notice
-                radio->setFocusPolicy(Qt::StrongFocus);
-            }
+            windowed = true;
         } else if (kind == "TBitBtn") {
-            CheckKeys(c, With({"caption", "font", "glyph", "layout", "spacing", "tabOrder", "biDiMode"}), where);
-            auto* button = new TBitBtn(canvas);
+            CheckKeys(c, kButtonKeys, where);
+            auto* button = new TBitBtn(&canvas);
             button->SetFontStyle(ReadFont(c.value("font").toObject(), formFont, where));
             button->SetCaption(c.value("caption").toString());
             if (c.contains("glyph")) button->SetGlyph(LoadPicture(c.value("glyph").toString()));
@@ -182,35 +182,41 @@ TFormReader::Result TFormReader::Read(TForm& form, const QJsonObject& layout)
             button->setLayoutDirection(ReadBiDiMode(c, where) == TBiDiMode::bdRightToLeft ? Qt::RightToLeft
                                                                                          : Qt::LeftToRight);
             control = button;
+            windowed = true;
         } else {
             Fail(where, "unknown kind " + kind);
         }
 
         control->setObjectName(name);
-        if (kind == "TEdit" || kind == "TRadioButton" || kind == "TBitBtn") {
-            control->setGeometry(c.value("left").toInt(), c.value("top").toInt(), c.value("width").toInt(),
-                                 c.value("height").toInt());
+        if (windowed) {
+            control->setGeometry(Place(c));
             if (!c.contains("tabOrder")) Fail(where, "a windowed control needs a tabOrder");
             const int order = c.value("tabOrder").toInt();
             if (tabOrder.count(order) != 0) Fail(where, "tabOrder used twice");
             tabOrder[order] = control;
         }
-        if (c.value("align").toString("alNone") == "alClient") {
+        const QString align = c.value("align").toString("alNone");
+        if (align == "alClient") {
             result.clientAligned.push_back(control);
-        } else if (c.value("align").toString("alNone") != "alNone") {
-            Fail(where, "unknown align " + c.value("align").toString());
+        } else if (align != "alNone") {
+            Fail(where, "unknown align " + align);
         }
         if (!c.value("visible").toBool(true)) control->hide();
         if (c.contains("accessibleName")) control->setAccessibleName(c.value("accessibleName").toString());
         if (c.contains("accessibleDescription")) {
             control->setAccessibleDescription(c.value("accessibleDescription").toString());
         }
-        control->installEventFilter(&form);
-        if (c.contains("events")) events.emplace_back(control, c.value("events").toObject());
+        control->installEventFilter(&into.watcher);
+        const QJsonObject bindings = c.value("events").toObject();
+        for (auto it = bindings.begin(); it != bindings.end(); ++it) {
+            result.events.push_back({control, it.key(), it.value().toString()});
+        }
     }
 
     for (auto& [edit, labelName] : namedEdits) {
-        edit->SetNamingLabel(form.Control<TLabel>(labelName));
+        auto* label = into.graphicLayer.findChild<TLabel*>(labelName, Qt::FindDirectChildrenOnly);
+        if (label == nullptr) Fail(formName + "." + edit->objectName(), "no label " + labelName);
+        edit->SetNamingLabel(label);
     }
     for (TLabel* label : labels) label->EndLoading();
     QWidget* previous = nullptr;
@@ -218,9 +224,6 @@ TFormReader::Result TFormReader::Read(TForm& form, const QJsonObject& layout)
         result.tabOrder.push_back(control);
         if (previous != nullptr) QWidget::setTabOrder(previous, control);
         previous = control;
-    }
-    for (auto& [control, bindings] : events) {
-        for (const QString& event : bindings.keys()) form.BindEvent(control, event, bindings.value(event).toString());
     }
     return result;
 }

@@ -1,25 +1,49 @@
-// Builds a form's controls from its layout data (JSON) and binds their
-// events. Unknown kinds, properties, values and handlers are errors.
+// Builds a form's controls from its layout data (JSON) onto the surfaces it
+// is given, and returns what it built: the window's own properties, the tab
+// order, the client-filling controls and the event bindings by handler name,
+// for the form to apply and bind. Unknown kinds, properties and values are
+// errors.
 #pragma once
 
 #include <QJsonObject>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <vector>
 
-class TForm;
+class QObject;
 class QWidget;
+
+// Where the controls go: windowed controls onto the canvas, pictures,
+// labels and bevels onto the graphic layer in creation order; the watcher
+// gets every control's events (moves, resizes, showing and hiding).
+struct TFormSurface {
+    QWidget& canvas;
+    QWidget& graphicLayer;
+    QObject& watcher;
+};
+
+struct TEventBinding {
+    QObject* control;
+    QString event;    // "OnClick", "OnChange"
+    QString handler;  // the form's handler, e.g. "Image1Click"
+};
+
+struct TFormLayout {
+    QString name;
+    QString caption;
+    QPoint position;       // on the screen
+    QSize client;          // the client area the layout was made with
+    QSize outer;           // the outer size asked for, or empty
+    bool fixedSize = false;  // a dialog frame: fixed size, never scrolls
+    bool systemMenu = false;
+    std::vector<QWidget*> tabOrder;
+    std::vector<QWidget*> clientAligned;
+    std::vector<TEventBinding> events;
+    QString onCreate;
+};
 
 class TFormReader {
 public:
-    struct Result {
-        QSize client;  // the client area the layout was made with
-        QSize outer;   // the outer size asked for, or empty
-        bool scrolls = true;  // a fixed-size (dialog) window never scrolls
-        std::vector<QWidget*> tabOrder;
-        std::vector<QWidget*> clientAligned;
-        QString onCreate;
-    };
-
-    static Result Read(TForm& form, const QJsonObject& layout);
+    static TFormLayout Read(const QJsonObject& layout, const TFormSurface& into);
 };

@@ -204,11 +204,4 @@ TEST(SelectServiceEntryTest, WritesNumberThenShowsAgainDirectly)
     EXPECT_EQ(view.captions["TntLabel3"], "( Ducting )");
 }
 
-TEST(SelectServiceEntryTest, HandlersFindTheirRows)
-{
-    EXPECT_EQ(FindServiceEntryByHandler("Image11Click")->number, 10);
-    EXPECT_EQ(FindServiceEntryByHandler("Image3Click")->number, 2);
-    EXPECT_EQ(FindServiceEntryByHandler("Image2Click"), nullptr);
-}
-
 }  // namespace

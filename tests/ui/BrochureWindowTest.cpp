@@ -113,6 +113,34 @@ TEST_F(BrochureWindowTest, ThumbnailFiveThenUpShowsDucting)
     EXPECT_EQ(form->Image6->geometry(), kEnlarged);  // stays enlarged beneath
 }
 
+// Every thumbnail, clicked: its own entry number, header and enlargement.
+struct ThumbnailRow {
+    const char* picture;
+    int entry;
+    const char* subtitle;
+};
+
+class ThumbnailTest : public BrochureWindowTest, public testing::WithParamInterface<ThumbnailRow> {};
+
+TEST_P(ThumbnailTest, ClickShowsItsOwnEntry)
+{
+    const ThumbnailRow& row = GetParam();
+    QTest::mouseClick(form->Control<TImage>(row.picture), Qt::LeftButton);
+    EXPECT_EQ(form->Edit1->text(), QString::number(row.entry));
+    EXPECT_EQ(form->TntLabel3->Caption(), row.subtitle);
+    EXPECT_EQ(form->Control<TImage>(row.picture)->geometry(), kEnlarged);
+    ExpectShowing(row.entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ThumbnailTest,
+    testing::Values(ThumbnailRow{"Image1", 1, "( Belt conveyor )"}, ThumbnailRow{"Image3", 2, "( Screw Conveyor )"},
+                    ThumbnailRow{"Image4", 3, "( Bucket elevator )"}, ThumbnailRow{"Image5", 4, "( Drag Chain )"},
+                    ThumbnailRow{"Image6", 5, "( Bin silo )"}, ThumbnailRow{"Image7", 6, "( Ducting )"},
+                    ThumbnailRow{"Image8", 7, "( Steel Structure )"}, ThumbnailRow{"Image9", 8, "( Lubrication )"},
+                    ThumbnailRow{"Image10", 9, "VT_RTi_UT_MT"}, ThumbnailRow{"Image11", 10, "( 3D Drawing )"}),
+    [](const auto& info) { return std::string(info.param.picture); });
+
 TEST_F(BrochureWindowTest, ClickOnTheEnlargedPictureChangesNothing)
 {
     QTest::mouseClick(form->Image6, Qt::LeftButton);
@@ -216,7 +244,7 @@ TEST_F(BrochureWindowTest, ScrollRangeReachesTheFarthestControls)
     EXPECT_EQ(form->ScrollRange(), QSize(584, 388));
     form->resize(300, 200);
     QTest::qWait(10);
-    QScrollArea* scroller = form->Scroller();
+    QScrollArea* scroller = form->findChild<QScrollArea*>();
     EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
     EXPECT_EQ(form->Canvas()->size(), QSize(584, 388));

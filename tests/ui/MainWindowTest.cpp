@@ -321,8 +321,8 @@ TEST_F(MainWindowTest, LongResultIsCutOffAndTheWindowNeverScrolls)
         EXPECT_GT(form->Label7->geometry().right(), 341) << "the label grows to the right";
         for (int i = 0; i < 9 && FocusName() != "BitBtn2"; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(FocusName(), "BitBtn2");
-        EXPECT_FALSE(form->Scroller()->horizontalScrollBar()->isVisible());
-        EXPECT_FALSE(form->Scroller()->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(form->findChild<QScrollArea*>()->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(form->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
         EXPECT_EQ(form->Canvas()->mapTo(form.get(), QPoint(0, 0)), QPoint(0, 0));
         EXPECT_EQ(form->Canvas()->size(), QSize(342, 415));
     }

@@ -59,12 +59,17 @@ TEST(DecimalSeparatorTest, OneCharacterOrFullStop)
 
 // A form with one handler, for the layout reader's errors.
 class TProbeForm : public TForm {
-    Q_OBJECT
 public:
     TProbeForm(TApplication& app, const QString& path) : TForm(app, path) {}
     int clicks = 0;
-public slots:
     void Image1Click() { ++clicks; }
+
+protected:
+    THandler Handler(const QString& name) override
+    {
+        static constexpr THandlerRow<TProbeForm> table[] = {{"Image1Click", &TProbeForm::Image1Click}};
+        return HandlerFrom(this, table, name);
+    }
 };
 
 std::string LoadError(const QByteArray& controlsJson)
@@ -91,10 +96,18 @@ TEST(FormReaderTest, FailsLoudlyOnWhatItDoesNotKnow)
     EXPECT_EQ(LoadError(R"({"kind": "TGauge", "name": "Gauge1"})"), "Probe.Gauge1: unknown kind TGauge");
     EXPECT_EQ(LoadError(R"({"kind": "TLabel", "name": "Label1", "colour": "clRed"})"),
               "Probe.Label1: unknown property colour");
+    // a label sizes itself to its text and takes no size, and only pictures fill the client area
+    for (const char* ignored : {"width", "height", "autoSize", "align"}) {
+        EXPECT_EQ(LoadError(QByteArray(R"({"kind": "TLabel", "name": "Label1", ")") + ignored + R"(": 1})"),
+                  std::string("Probe.Label1: unknown property ") + ignored);
+    }
     EXPECT_EQ(LoadError(R"({"kind": "TImage", "name": "Image1", "events": {"OnClick": "Image2Click"}})"),
               "Probe: no handler Image2Click");
-    EXPECT_EQ(LoadError(R"({"kind": "TLabel", "name": "Label1", "events": {"OnClick": "Image1Click"}})"),
-              "Label1 has no event OnClick");
+    EXPECT_EQ(LoadError(R"({"kind": "TBevel", "name": "Bevel1", "shape": "bsTopLine", "style": "bsRaised",
+                             "events": {"OnClick": "Image1Click"}})"),
+              "Probe.Bevel1: unknown property events");
+    EXPECT_EQ(LoadError(R"({"kind": "TEdit", "name": "Edit1", "tabOrder": 0, "events": {"OnClick": "Image1Click"}})"),
+              "Edit1 has no event OnClick");
     EXPECT_EQ(LoadError(R"({"kind": "TEdit", "name": "Edit1"})"), "Probe.Edit1: a windowed control needs a tabOrder");
     EXPECT_EQ(LoadError(R"({"kind": "TImage", "name": "Image1", "picture": ":/pictures/none.bmp"})"),
               "picture not found: :/pictures/none.bmp");
@@ -115,6 +128,29 @@ TEST(FormReaderTest, BindsEventsByHandlerName)
     form.show();
     QTest::mouseClick(form.Control<TImage>("Image1"), Qt::LeftButton);
     EXPECT_EQ(form.clicks, 1);
+}
+
+// Errors that reach the event loop outside a handler: from input they get
+// one error box, from painting none (a failing paint would stack boxes).
+class TThrowingWidget : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { throw std::runtime_error("paint failed"); }
+    void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("press failed"); }
+};
+
+TEST(ApplicationTest, StrayErrorsGetABoxFromInputOnlyNeverFromPainting)
+{
+    TThrowingWidget widget;
+    widget.resize(50, 50);
+    const TBoxSeen painted = CatchErrorBox([&] {
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        widget.repaint();
+    });
+    EXPECT_FALSE(painted.shown);
+    const TBoxSeen pressed = CatchErrorBox([&] { QTest::mouseClick(&widget, Qt::LeftButton); });
+    EXPECT_TRUE(pressed.shown);
+    EXPECT_EQ(pressed.text, "press failed.");
 }
 
 struct PictureRow {
@@ -244,4 +280,3 @@ TEST(ApplicationTest, FirstFormIsMainBrochureStaysHiddenClosingMainEnds)
 
 }  // namespace
 
-#include "VclTest.moc"
