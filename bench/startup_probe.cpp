@@ -1,17 +1,25 @@
-// Start-up cost of the program's main window beside a bare Qt window of the
-// same client size, in one binary so both use the same Qt and platform:
+// Start-up cost of the program beside a bare Qt window, in one binary so both
+// use the same Qt and platform:
 //   startup-probe program|bare
-// Prints the wall time from process start to the end of the window's first
-// paint,
-// and the process's peak resident memory at that moment.
+// "program" starts exactly as the program does (both windows created, then
+// the event loop); "bare" shows a plain QWidget of the main window's client
+// size with one label. Both print, on standard output:
+//   first_paint_ms  process start to the end of the window's first paint
+//   rss_kb          peak resident memory, sampled about 1 s after that paint
+// and "program" then clicks "KOLDAN" and prints
+//   click_ms        the click to the end of the brochure's first paint
+// before it closes the brochure and ends.
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QPainter>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,6 +29,13 @@
 
 namespace {
 
+double Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9) * 1000.0;
+}
+
 // Milliseconds since this process started, from its start time in /proc.
 double MillisecondsSinceStart()
 {
@@ -28,54 +43,83 @@ double MillisecondsSinceStart()
     std::string field;
     for (int i = 0; i < 22 && stat >> field; ++i) {
     }
-    const double startSeconds = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - startSeconds) * 1000.0;
+    return Now() - std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK)) * 1000.0;
 }
 
-class FirstPaint : public QObject {
+long PeakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Calls done once, after the watched widget's first paint has finished.
+class AfterFirstPaint : public QObject {
 public:
+    explicit AfterFirstPaint(std::function<void()> done) : done_(std::move(done)) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            // measured once the whole window's paint has finished
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    rusage usage{};
-                    getrusage(RUSAGE_SELF, &usage);
-                    std::printf("first_paint_ms %.1f\nmax_rss_kb %ld\n", MillisecondsSinceStart(), usage.ru_maxrss);
-                    QCoreApplication::quit();
-                },
-                Qt::QueuedConnection);
+        if (event->type() == QEvent::Paint && done_) {
+            QMetaObject::invokeMethod(qApp, std::exchange(done_, {}), Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
-    bool done_ = false;
+    std::function<void()> done_;
 };
+
+void PrintStartUp()
+{
+    std::printf("first_paint_ms %.1f\n", MillisecondsSinceStart());
+    std::fflush(stdout);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const bool bare = argc > 1 && std::strcmp(argv[1], "bare") == 0;
-    FirstPaint probe;
     if (bare) {
         QApplication application(argc, argv);
         QWidget window;
         window.setFixedSize(342, 415);
         window.setWindowTitle("Shaft Weight");
+        QLabel label("******", &window);
+        label.move(261, 237);
+        AfterFirstPaint probe([] {
+            PrintStartUp();
+            QTimer::singleShot(1000, [] {
+                std::printf("rss_kb %ld\n", PeakRssKb());
+                QCoreApplication::quit();
+            });
+        });
         window.installEventFilter(&probe);
         window.show();
         return application.exec();
     }
+
     TApplication application(argc, argv);
+    TApplication::setDesktopFileName("example.koldan.ShaftWeight");
     TForm1* form1 = application.CreateForm<TForm1>();
-    form1->Brochure = application.CreateForm<TForm3>();
-    form1->Canvas()->installEventFilter(&probe);
+    TForm3* form3 = application.CreateForm<TForm3>();
+    form1->Brochure = form3;
+
+    double clickedAt = 0;
+    AfterFirstPaint brochurePainted([&] {
+        std::printf("click_ms %.1f\n", Now() - clickedAt);
+        form3->close();
+    });
+    form3->Canvas()->installEventFilter(&brochurePainted);
+    AfterFirstPaint mainPainted([&] {
+        PrintStartUp();
+        QTimer::singleShot(1000, [&] {
+            std::printf("rss_kb %ld\n", PeakRssKb());
+            clickedAt = Now();
+            QTest::mouseClick(form1->BitBtn2, Qt::LeftButton);  // returns when the brochure is closed
+            QCoreApplication::quit();
+        });
+    });
+    form1->Canvas()->installEventFilter(&mainPainted);
     return application.Run();
 }
