@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QStyleFactory>
 
 #include "Controls.h"
@@ -103,12 +104,12 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setStyle(QStyleFactory::create("Fusion"));
     setPalette(ClassicPalette());
-    RegisterFonts();
     QAccessible::installFactory(AccessibleFactory);
     title_ = TitleFromExecutable(applicationFilePath().isEmpty() ? QString::fromLocal8Bit(argv[0])
                                                                  : applicationFilePath());
     for (int size : {128, 96, 64, 48, 32}) {
-        icon_.addFile(QString(":/pictures/app_icon_%1.png").arg(size), QSize(size, size));
+        // read as PNG outright: no image plugin is asked to recognise it
+        icon_.addPixmap(QPixmap::fromImage(QImage(QString(":/pictures/app_icon_%1.png").arg(size), "PNG")));
     }
     setWindowIcon(icon_);
     ReadDecimalSeparator();
@@ -134,9 +135,41 @@ QString TApplication::ErrorBoxText(const QString& message)
     return message;
 }
 
+namespace {
+
+// Runs its work once, after the watched widget's first paint has finished.
+class TAfterFirstPaint : public QObject {
+public:
+    TAfterFirstPaint(QWidget* watched, std::function<void()> work) : QObject(watched), work_(std::move(work))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && work_) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, std::exchange(work_, {}), Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+}  // namespace
+
+// The main window is shown first; the other windows are made ready (fonts,
+// measured captions, native window) once it has painted, when nobody can
+// see them yet.
 int TApplication::Run()
 {
     if (mainForm_ == nullptr) return 0;
+    new TAfterFirstPaint(mainForm_->Canvas(), [this] {
+        for (const auto& form : forms_) {
+            if (form.get() != mainForm_) form->Prepare();
+        }
+    });
     mainForm_->show();
     return exec();
 }

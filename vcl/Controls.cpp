@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QFocusEvent>
+#include <QHash>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -39,9 +40,8 @@ double OutlineArea(const QRawFont& font)
 // font gives no bold that looks bold: bitmap fonts have no bold face, and
 // some families ship a "bold" face whose strokes are no heavier than the
 // regular ones. A family with a single face is taken as it is.
-bool OverstrikeBold(const QFont& font)
+bool MeasureOverstrikeBold(const QFont& font)
 {
-    if (!font.bold()) return false;
     if (!QFontDatabase::isScalable(QFontInfo(font).family())) return true;
     QFont regular(font);
     regular.setBold(false);
@@ -50,6 +50,20 @@ bool OverstrikeBold(const QFont& font)
     if (boldFace.styleName() == regularFace.styleName()) return false;
     const double regularArea = OutlineArea(regularFace);
     return regularArea > 0 && OutlineArea(boldFace) < 1.2 * regularArea;
+}
+
+// The answer depends only on the font, and a window asks it for many labels
+// of few fonts: it is kept per font.
+bool OverstrikeBold(const QFont& font)
+{
+    if (!font.bold()) return false;
+    static QHash<QString, bool> known;
+    const QString key = font.key();
+    const auto found = known.constFind(key);
+    if (found != known.constEnd()) return *found;
+    const bool overstrike = MeasureOverstrikeBold(font);
+    known.insert(key, overstrike);
+    return overstrike;
 }
 
 void DrawCaption(QPainter& painter, QPoint baseline, const QString& text, const QFont& font, bool overstrike)
@@ -83,7 +97,7 @@ void TLabel::SetCaption(const QString& caption)
 {
     if (caption == text()) return;
     setText(caption);
-    FitToText();
+    if (polished_) FitToText();
     emit CaptionChanged(caption);
 }
 
@@ -94,21 +108,41 @@ void TLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (autoFillBackground()) painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::WindowText));
-    const QFontMetrics metrics(font());
-    const int baseline = std::max(metrics.ascent(), -metrics.tightBoundingRect(text()).top());
     const bool right = alignment() & Qt::AlignRight;
-    const int x = right ? width() - CaptionWidth(text(), font(), overstrike_) : 0;
-    DrawCaption(painter, QPoint(x, baseline), text(), font(), overstrike_);
+    const int x = right ? width() - captionWidth_ : 0;
+    DrawCaption(painter, QPoint(x, baseline_), text(), font(), overstrike_);
 }
 
 void TLabel::SetFontStyle(const TFontStyle& style)
 {
-    setFont(MakeFont(style));
-    overstrike_ = OverstrikeBold(font());
+    style_ = style;
     QPalette p = palette();
     p.setColor(QPalette::WindowText, style.color);
     setPalette(p);
-    FitToText();
+    if (polished_) {
+        setFont(MakeFont(style_));
+        overstrike_ = OverstrikeBold(font());
+        FitToText();
+    }
+}
+
+// The size the caption takes; Qt gives it to a label shown for the first
+// time that was never sized, which a label measured only when polished is.
+QSize TLabel::sizeHint() const
+{
+    ensurePolished();
+    return fittedSize_.isValid() ? fittedSize_ : QLabel::sizeHint();
+}
+
+bool TLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish && !polished_) {
+        polished_ = true;
+        setFont(MakeFont(style_));
+        overstrike_ = OverstrikeBold(font());
+        FitToText();
+    }
+    return QLabel::event(event);
 }
 
 void TLabel::SetTransparent(bool transparent, const QColor& background)
@@ -135,8 +169,13 @@ void TLabel::FitToText()
     const QRect ink = metrics.tightBoundingRect(text());
     const int above = std::max(metrics.ascent(), -ink.top());
     const int below = std::max(metrics.descent(), ink.bottom() + 1);
-    const QSize size(std::max(1, CaptionWidth(text(), font(), overstrike_)), above + below);
-    if (biDiMode_ == TBiDiMode::bdRightToLeft && loaded_) {
+    baseline_ = above;
+    captionWidth_ = CaptionWidth(text(), font(), overstrike_);
+    const QSize size(std::max(1, captionWidth_), above + below);
+    fittedSize_ = size;
+    const bool keepRight = biDiMode_ == TBiDiMode::bdRightToLeft && fitted_;
+    fitted_ = true;
+    if (keepRight) {
         const int right = geometry().right();
         setGeometry(right + 1 - size.width(), y(), size.width(), size.height());
         return;

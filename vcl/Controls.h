@@ -20,7 +20,10 @@
 enum class TBiDiMode { bdLeftToRight, bdRightToLeft };
 
 // A caption that sizes itself to its text, keeping its left edge (its right
-// edge when reading right to left). Always plain text.
+// edge when reading right to left, once it has first been sized). Always
+// plain text. Its font is made, and its text measured, when it is first
+// polished (shown, or prepared ahead of showing), so a window created hidden
+// costs no font work until then.
 class TLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
@@ -31,19 +34,24 @@ public:
     void SetFontStyle(const TFontStyle& style);
     void SetTransparent(bool transparent, const QColor& background);
     void SetBiDiMode(TBiDiMode mode);
-    // From here on a right-to-left label keeps its right edge.
-    void EndLoading() { loaded_ = true; }
+    QSize sizeHint() const override;
 
 signals:
     void CaptionChanged(const QString& caption);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void FitToText();
+    TFontStyle style_;
+    bool polished_ = false;
+    bool fitted_ = false;
     bool overstrike_ = false;  // bold drawn twice, one pixel apart
-    bool loaded_ = false;
+    int baseline_ = 0;          // low enough for the caption's deepest glyph
+    int captionWidth_ = 0;
+    QSize fittedSize_;
     TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
 };
 

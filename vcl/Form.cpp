@@ -215,6 +215,12 @@ void TForm::closeEvent(QCloseEvent* event)
     if (application_.MainForm() == this) QCoreApplication::quit();
 }
 
+void TForm::Prepare()
+{
+    ensurePolished();
+    winId();
+}
+
 int TForm::ShowModal()
 {
     // The window belongs to the one it blocks: it stays above it and goes

@@ -53,6 +53,9 @@ public:
     void Load();
     // Shows the window modally and returns when it is hidden again.
     int ShowModal();
+    // Readies a hidden window for its first showing: fonts, captions
+    // measured, native window created.
+    void Prepare();
 
     TApplication& Application() const { return application_; }
     QWidget* Canvas() const { return canvas_; }

@@ -110,7 +110,6 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
     result.onCreate = formEvents.value("OnCreate").toString();
 
     std::map<int, QWidget*> tabOrder;
-    std::vector<TLabel*> labels;
     std::vector<std::pair<TEdit*, QString>> namedEdits;
 
     for (const QJsonValue value : layout.value("controls").toArray()) {
@@ -130,7 +129,6 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
                                   ColorFromName(c.value("color").toString("clBtnFace")));
             label->move(c.value("left").toInt(), c.value("top").toInt());
             label->SetCaption(c.value("caption").toString());
-            labels.push_back(label);
             control = label;
         } else if (kind == "TImage") {
             CheckKeys(c, kImageKeys, where);
@@ -218,7 +216,6 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
         if (label == nullptr) Fail(formName + "." + edit->objectName(), "no label " + labelName);
         edit->SetNamingLabel(label);
     }
-    for (TLabel* label : labels) label->EndLoading();
     QWidget* previous = nullptr;
     for (auto& [order, control] : tabOrder) {
         result.tabOrder.push_back(control);

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QSet>
 #include <stdexcept>
 
 #include "Jpeg.h"
@@ -49,9 +50,16 @@ const Family kFamilies[] = {
 
 }  // namespace
 
-void RegisterFonts()
+// A family's files are registered, and its substitutes set, the first time a
+// font of it is made: a window's fonts cost nothing until the window needs
+// them (the brochure's Tahoma is not read while the calculator starts).
+void PrepareFamily(const QString& requested)
 {
+    static QSet<QString> prepared;
+    if (prepared.contains(requested)) return;
+    prepared.insert(requested);
     for (const Family& family : kFamilies) {
+        if (requested.compare(QLatin1String(family.requested), Qt::CaseInsensitive) != 0) continue;
         for (const char* file : family.files) {
             if (file != nullptr && QFile::exists(file)) QFontDatabase::addApplicationFont(file);
         }
@@ -67,6 +75,7 @@ void RegisterFonts()
 
 QString ResolvedFamily(const QString& requested)
 {
+    PrepareFamily(requested);
     QFont font(requested);
     font.setPixelSize(11);
     return QFontInfo(font).family();
@@ -74,6 +83,7 @@ QString ResolvedFamily(const QString& requested)
 
 QFont MakeFont(const TFontStyle& style)
 {
+    PrepareFamily(style.name);
     QFont font(style.name);
     font.setPixelSize(style.height);
     font.setBold(style.bold);

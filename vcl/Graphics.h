@@ -24,10 +24,8 @@ struct TFontStyle {
 
 QFont MakeFont(const TFontStyle& style);
 
-// Registers the fonts the program asks for by name, and the substitutes used
-// where one is not installed. Returns the family each requested name
-// resolves to ("Tahoma" -> "Tahoma" or "DejaVu Sans"), for tests.
-void RegisterFonts();
+// The family a requested name resolves to ("Tahoma" -> "Tahoma" or
+// "DejaVu Sans"), after registering its files and substitutes if need be.
 QString ResolvedFamily(const QString& requested);
 
 class TBitmap {

@@ -195,6 +195,7 @@ double Ink(const TFontStyle& style, const QString& caption)
     auto* label = new TLabel(&parent);
     label->SetFontStyle(style);
     label->SetCaption(caption);
+    label->ensurePolished();
     parent.resize(label->size() + QSize(4, 4));
     const QImage image = parent.grab().toImage();
     double ink = 0;
