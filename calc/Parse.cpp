@@ -4,7 +4,8 @@
 // ParseReal reads sign, digits, separator, digits, exponent, then hands the
 // significant digits and the decimal exponent to a correctly rounding
 // conversion (a short exact path first, glibc's strtold otherwise). Any text
-// that does not fit raises EConvertError carrying the whole text.
+// that does not fit raises EConvertError carrying the whole text, a NUL in it
+// shown as the visible symbol U+2400 so that what() holds the whole message.
 #include "ShaftWeight.h"
 
 #include <cerrno>
@@ -16,14 +17,30 @@ namespace {
 
 char32_t gSeparator = U'.';
 
+// The field's text for a message: unchanged but for each NUL, which would end
+// the C string what() and is shown as the symbol for NUL (U+2400) instead.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\0') {
+            quoted += "\xE2\x90\x80";
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
 [[noreturn]] void BadInteger(const std::string& text)
 {
-    throw EConvertError("'" + text + "' is not a valid integer value");
+    throw EConvertError(Quoted(text) + " is not a valid integer value");
 }
 
 [[noreturn]] void BadReal(const std::string& text)
 {
-    throw EConvertError("'" + text + "' is not a valid floating point value");
+    throw EConvertError(Quoted(text) + " is not a valid floating point value");
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

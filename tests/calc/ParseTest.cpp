@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "calc/ShaftWeight.h"
 #include "tests/RowName.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 struct IntegerRow {
     std::string text;
@@ -105,6 +108,42 @@ INSTANTIATE_TEST_SUITE_P(
         RealRow{"1e5000", {}}, RealRow{"1e4933", {}}, RealRow{"1.19e4932", {}},
         RealRow{"0x10", {}}, RealRow{"inf", {}}, RealRow{"nan", {}}, RealRow{"1e5x", {}},
         RealRow{"--1", {}}, RealRow{"\t1", {}}, RealRow{"1\xD9\xAB" "5", {}}),
+    [](const auto& info) { return RowName(info.param.text); });
+
+// The messages carry the whole text: what() is a C string, so each NUL is
+// shown as the symbol for NUL, U+2400 (UTF-8 E2 90 80); everything else,
+// blanks and line breaks included, is kept as typed.
+struct MessageRow {
+    std::string text;
+    std::string shown;  // the text as the messages quote it
+};
+
+class ConversionMessageTest : public testing::TestWithParam<MessageRow> {};
+
+TEST_P(ConversionMessageTest, QuoteTheWholeText)
+{
+    const MessageRow& row = GetParam();
+    try {
+        ParseInteger(row.text);
+        FAIL() << "accepted as integer";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'" + row.shown + "' is not a valid integer value");
+    }
+    try {
+        ParseReal(row.text);
+        FAIL() << "accepted as real";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'" + row.shown + "' is not a valid floating point value");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConversionMessageTest,
+    testing::Values(MessageRow{"12\0" "3"s, "12\xE2\x90\x80" "3"},
+                    MessageRow{"\0"s, "\xE2\x90\x80"},
+                    MessageRow{"7850\0\0"s, "7850\xE2\x90\x80\xE2\x90\x80"},
+                    MessageRow{" 1\n\0\t\xD9\xAB "s, " 1\n\xE2\x90\x80\t\xD9\xAB "},
+                    MessageRow{"\xE2\x90\x80" "1"s, "\xE2\x90\x80" "1"}),
     [](const auto& info) { return RowName(info.param.text); });
 
 // The decimal separator is one character, the Persian one included; the

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "calc/ShaftWeight.h"
 #include "tests/RowName.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 constexpr auto kIn = TSectionMode::smInsideDia;
 constexpr auto kThk = TSectionMode::smThickness;
@@ -89,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{kIn, {"7850", "abc", "y", "z", "w"}, "'abc' is not a valid floating point value"},
         ErrorRow{kThk, {"7850", "100", " 1 0", "z", "w"}, "' 1 0' is not a valid floating point value"},
         ErrorRow{kIn, {"7850", "100", "80", "1,5", "w"}, "'1,5' is not a valid floating point value"},
+        // a NUL in a field is quoted as U+2400 (E2 90 80), the rest of the text follows
+        ErrorRow{kIn, {"78\0" "50"s, "100", "80", "1000", "1"},
+                 "'78\xE2\x90\x80" "50' is not a valid integer value"},
+        ErrorRow{kThk, {"7850", "100", "10\0"s, "1000", "1"},
+                 "'10\xE2\x90\x80' is not a valid floating point value"},
+        ErrorRow{kIn, {"7850", "100", "80", "1000", "\0" "1 "s},
+                 "'\xE2\x90\x80" "1 ' is not a valid integer value"},
         // fields are all read before the formula: a bad length wins over a huge diameter
         ErrorRow{kIn, {"7850", "1e2470", "0", "x", "1"}, "'x' is not a valid floating point value"},
         ErrorRow{kIn, {"7850", "1e2470", "0", "1", "1"}, "Floating point overflow"},

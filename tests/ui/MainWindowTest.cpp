@@ -237,6 +237,20 @@ TEST_F(MainWindowTest, TypedMarkupIsShownAsTypedNeverInterpreted)
     EXPECT_EQ(form->Label7->textFormat(), Qt::PlainText);
 }
 
+TEST_F(MainWindowTest, PastedNulIsShownVisiblyInTheErrorBox)
+{
+    const QChar nul(0);
+    const QChar nulSymbol(0x2400);
+    Type(form->Edit3, QString("12") + nul + "3");
+    EXPECT_EQ(CatchErrorBox([&] { Calc(); }).text,
+              QString("'12") + nulSymbol + "3' is not a valid integer value.");
+    Type(form->Edit3, "7850");
+    Type(form->Edit1, QString("2.5") + nul + nul + " m");
+    EXPECT_EQ(CatchErrorBox([&] { Calc(); }).text,
+              QString("'2.5") + nulSymbol + nulSymbol + " m' is not a valid floating point value.");
+    EXPECT_EQ(form->Label7->Caption(), "******");
+}
+
 TEST_F(MainWindowTest, OverflowIsReportedLikeAConversionError)
 {
     Type(form->Edit4, "1e2470");
