@@ -1,11 +1,12 @@
 // Text to number: the two conversions of the input fields.
 //
 // ParseInteger reads a signed 32-bit decimal or a 32-bit hexadecimal pattern;
-// ParseReal reads sign, digits, separator, digits, exponent, then hands the
-// significant digits and the decimal exponent to a correctly rounding
-// conversion (a short exact path first, glibc's strtold otherwise). Any text
-// that does not fit raises EConvertError carrying the whole text, a NUL in it
-// shown as the visible symbol U+2400 so that what() holds the whole message.
+// ParseReal reads sign, digits, the caller's decimal separator, digits and
+// exponent, then hands the significant digits and the decimal exponent to a
+// correctly rounding conversion (a short exact path first, glibc's strtold
+// otherwise). Any text that does not fit raises EConvertError carrying the
+// whole text, a NUL in it shown as the visible symbol U+2400 so that what()
+// holds the whole message.
 #include "ShaftWeight.h"
 
 #include <cerrno>
@@ -14,8 +15,6 @@
 #include <string_view>
 
 namespace {
-
-char32_t gSeparator = U'.';
 
 // The field's text for a message: unchanged but for each NUL, which would end
 // the C string what() and is shown as the symbol for NUL (U+2400) instead.
@@ -118,10 +117,6 @@ bool DecimalToExtended(std::string_view digits, long long exp10, long double& ou
 
 }  // namespace
 
-void SetDecimalSeparator(char32_t separator) { gSeparator = separator; }
-
-char32_t DecimalSeparator() { return gSeparator; }
-
 std::int32_t ParseInteger(const std::string& text)
 {
     std::size_t i = 0;
@@ -166,9 +161,9 @@ std::int32_t ParseInteger(const std::string& text)
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-long double ParseReal(const std::string& text)
+long double ParseReal(const std::string& text, char32_t decimalSeparator)
 {
-    const std::string separator = Utf8(gSeparator);
+    const std::string separator = Utf8(decimalSeparator);
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && text[i] == ' ') ++i;

@@ -11,7 +11,6 @@
 
 #include "Controls.h"
 #include "Graphics.h"
-#include "calc/ShaftWeight.h"
 
 namespace {
 

@@ -62,22 +62,20 @@ struct RealRow {
     std::optional<long double> value;  // nullopt: rejected
 };
 
-class ParseRealTest : public testing::TestWithParam<RealRow> {
-protected:
-    void SetUp() override { SetDecimalSeparator(U'.'); }
-};
+// These rows are read with "." as the decimal separator.
+class ParseRealTest : public testing::TestWithParam<RealRow> {};
 
 TEST_P(ParseRealTest, ReadsOrRejects)
 {
     const RealRow& row = GetParam();
     if (row.value) {
-        const long double got = ParseReal(row.text);
+        const long double got = ParseReal(row.text, U'.');
         EXPECT_EQ(got, *row.value) << std::hexfloat << got << " vs " << *row.value;
         EXPECT_EQ(std::signbit(got), std::signbit(*row.value));
         return;
     }
     try {
-        ParseReal(row.text);
+        ParseReal(row.text, U'.');
         FAIL() << "accepted '" << row.text << "'";
     } catch (const EConvertError& e) {
         EXPECT_EQ(std::string(e.what()), "'" + row.text + "' is not a valid floating point value");
@@ -130,7 +128,7 @@ TEST_P(ConversionMessageTest, QuoteTheWholeText)
         EXPECT_EQ(std::string(e.what()), "'" + row.shown + "' is not a valid integer value");
     }
     try {
-        ParseReal(row.text);
+        ParseReal(row.text, U'.');
         FAIL() << "accepted as real";
     } catch (const EConvertError& e) {
         EXPECT_EQ(std::string(e.what()), "'" + row.shown + "' is not a valid floating point value");
@@ -154,19 +152,15 @@ struct SeparatorRow {
     std::optional<long double> value;
 };
 
-class DecimalSeparatorTest : public testing::TestWithParam<SeparatorRow> {
-protected:
-    void TearDown() override { SetDecimalSeparator(U'.'); }
-};
+class DecimalSeparatorTest : public testing::TestWithParam<SeparatorRow> {};
 
 TEST_P(DecimalSeparatorTest, OnlyTheSeparatorIsAccepted)
 {
     const SeparatorRow& row = GetParam();
-    SetDecimalSeparator(row.separator);
     if (row.value) {
-        EXPECT_EQ(ParseReal(row.text), *row.value);
+        EXPECT_EQ(ParseReal(row.text, row.separator), *row.value);
     } else {
-        EXPECT_THROW(ParseReal(row.text), EConvertError);
+        EXPECT_THROW(ParseReal(row.text, row.separator), EConvertError);
     }
 }
 

@@ -11,12 +11,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) return 0;
-    SetDecimalSeparator(data[0] & 1 ? U'\u066B' : U'.');
+    const char32_t separator = data[0] & 1 ? U'\u066B' : U'.';
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
-        const long double value = ParseReal(text);
+        const long double value = ParseReal(text, separator);
         if (!std::isfinite(value)) std::abort();
-        const bool plain = DecimalSeparator() == U'.' &&
+        const bool plain = separator == U'.' &&
                            text.find_first_not_of("0123456789.") == std::string::npos &&
                            text.find_first_of("0123456789") != std::string::npos && text.size() < 200;
         if (plain && std::strtold(text.c_str(), nullptr) != value) std::abort();
