@@ -1,17 +1,22 @@
 // Weight to text: fixed point with one decimal, at least four characters, " kg".
 //
-// |W| = m * 2^E exactly. A decimal scale k brings the quotient q = |W| / 10^k
-// into [1, 16) (k = 0 below 10); q is rounded exactly to 17 decimal places
-// (ties to even), giving the digit string N = q * 10^17. The shown digit is
-// then rounded half-up from that string. Below 2^120 everything fits in
-// 128-bit integers; above, a small big-integer does the same steps and the
-// exponent form is written.
+// A decimal scale k brings the quotient q = |W| / 10^k into [1, 16) (k = 0
+// below 16): while the power-of-two exponent e of q is 4 or more, q is
+// divided by the extended value nearest to 10^p, p = floor(e * 19728 / 65536),
+// and like every intermediate result the quotient is rounded to extended.
+// The extended q is then rounded exactly to 17 decimal places (ties to even),
+// giving the digit string N = q * 10^17, below 2^64. Below 2^120 the shown
+// digit is rounded half-up from N * 10^(k-17); from 2^120 on, the exponent
+// form is written from N and k.
 #include "ShaftWeight.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -31,9 +36,9 @@ constexpr auto kPow10 = [] {
     return table;
 }();
 
-u128 Pow10(int n) { return kPow10[static_cast<std::size_t>(n)]; }
+constexpr u128 Pow10(int n) { return kPow10[static_cast<std::size_t>(n)]; }
 
-int BitLength(u128 v)
+constexpr int BitLength(u128 v)
 {
     const auto high = static_cast<std::uint64_t>(v >> 64);
     const auto low = static_cast<std::uint64_t>(v);
@@ -42,7 +47,7 @@ int BitLength(u128 v)
 }
 
 // round(num / 2^shift), ties to even.
-u128 ShiftRoundEven(u128 num, int shift)
+constexpr u128 ShiftRoundEven(u128 num, int shift)
 {
     if (shift == 0) return num;
     if (shift >= 128) return 0;
@@ -52,53 +57,41 @@ u128 ShiftRoundEven(u128 num, int shift)
     return (rest > half || (rest == half && (q & 1))) ? q + 1 : q;
 }
 
-// round(num / den), ties to even.
-u128 DivRoundEven(u128 num, u128 den)
+// 10^p = 5^p * 2^p. Up to 10^55, 5^p fits in 128 bits; up to 10^27 it fits
+// in the 64-bit significand and the power is exact.
+constexpr int kTablePow10 = 55;
+
+// m * 2^shift with m <= 2^64, as an extended value (exact doublings, so the
+// table below is built at compile time).
+constexpr long double Scaled(u128 m, int shift)
 {
-    const u128 q = num / den;
-    const u128 rest = num % den;
-    const u128 twice = rest * 2;  // rest < den < 2^127
-    return (twice > den || (twice == den && (q & 1))) ? q + 1 : q;
+    if (BitLength(m) > 64) {  // the rounding carried into a 65th bit: m = 2^64
+        m >>= 1;
+        ++shift;
+    }
+    long double v = static_cast<long double>(static_cast<std::uint64_t>(m));
+    for (int i = 0; i < shift; ++i) v *= 2.0L;
+    return v;
 }
 
-std::string ToDecimal(u128 v)
-{
-    if (v <= UINT64_MAX) return std::to_string(static_cast<std::uint64_t>(v));
-    std::string s;
-    do {
-        s += static_cast<char>('0' + static_cast<int>(v % 10));
-        v /= 10;
-    } while (v != 0);
-    std::reverse(s.begin(), s.end());
-    return s;
-}
+// The extended values nearest to 10^0 .. 10^55.
+constexpr auto kPow10Extended = [] {
+    std::array<long double, kTablePow10 + 1> table{};
+    u128 five = 1;
+    for (int p = 0; p <= kTablePow10; ++p) {
+        const int shift = std::max(0, BitLength(five) - 64);
+        table[static_cast<std::size_t>(p)] = Scaled(ShiftRoundEven(five, shift), shift + p);
+        if (p < kTablePow10) five *= 5;
+    }
+    return table;
+}();
 
 // Unsigned big integer, base 2^32, least significant limb first.
 class BigUint {
 public:
-    explicit BigUint(std::uint64_t v)
-    {
-        limbs_.push_back(static_cast<std::uint32_t>(v));
-        limbs_.push_back(static_cast<std::uint32_t>(v >> 32));
-        Trim();
-    }
+    explicit BigUint(std::uint32_t v) : limbs_{v} {}
 
-    BigUint& ShiftLeft(int bits)
-    {
-        const int whole = bits / 32;
-        const int part = bits % 32;
-        std::vector<std::uint32_t> out(limbs_.size() + whole + 1, 0);
-        for (std::size_t i = 0; i < limbs_.size(); ++i) {
-            const std::uint64_t v = std::uint64_t(limbs_[i]) << part;
-            out[i + whole] |= static_cast<std::uint32_t>(v);
-            out[i + whole + 1] |= static_cast<std::uint32_t>(v >> 32);
-        }
-        limbs_ = std::move(out);
-        Trim();
-        return *this;
-    }
-
-    BigUint& MultiplySmall(std::uint32_t factor)
+    void MultiplySmall(std::uint32_t factor)
     {
         std::uint64_t carry = 0;
         for (auto& limb : limbs_) {
@@ -107,97 +100,126 @@ public:
             carry = v >> 32;
         }
         if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
-        Trim();
-        return *this;
-    }
-
-    BigUint& Subtract(const BigUint& other)  // requires *this >= other
-    {
-        std::int64_t borrow = 0;
-        for (std::size_t i = 0; i < limbs_.size(); ++i) {
-            std::int64_t v = std::int64_t(limbs_[i]) - borrow -
-                             (i < other.limbs_.size() ? std::int64_t(other.limbs_[i]) : 0);
-            borrow = v < 0 ? 1 : 0;
-            if (v < 0) v += std::int64_t(1) << 32;
-            limbs_[i] = static_cast<std::uint32_t>(v);
-        }
-        Trim();
-        return *this;
     }
 
     int BitLength() const
     {
-        if (limbs_.empty()) return 0;
-        int top = 0;
-        for (std::uint32_t v = limbs_.back(); v != 0; v >>= 1) ++top;
-        return static_cast<int>(limbs_.size() - 1) * 32 + top;
+        return static_cast<int>(limbs_.size()) * 32 - __builtin_clz(limbs_.back());
     }
 
-    friend int Compare(const BigUint& a, const BigUint& b)
+    // round(*this / 2^shift), ties to even; shift > 0 leaves at most 64 bits.
+    u128 ShiftRoundEven(int shift) const
     {
-        if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
-        for (std::size_t i = a.limbs_.size(); i-- > 0;) {
-            if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
-        }
-        return 0;
+        u128 q = 0;
+        for (int bit = BitLength() - 1; bit >= shift; --bit) q = (q << 1) | u128(Bit(bit));
+        bool sticky = false;
+        for (int bit = 0; bit < shift - 1 && !sticky; ++bit) sticky = Bit(bit);
+        return Bit(shift - 1) && (sticky || (q & 1)) ? q + 1 : q;
     }
 
 private:
-    void Trim()
-    {
-        while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
-    }
+    bool Bit(int bit) const { return (limbs_[static_cast<std::size_t>(bit / 32)] >> (bit % 32)) & 1; }
 
-    std::vector<std::uint32_t> limbs_;
+    std::vector<std::uint32_t> limbs_;  // nonzero top limb
 };
 
-BigUint BigPow10(int n)
+// The extended value nearest to 10^p, p >= 0 (p <= 4931 stays in range).
+long double Pow10Extended(int p)
 {
-    BigUint p(1);
-    for (int i = 0; i < n; ++i) p.MultiplySmall(10);
-    return p;
+    if (p <= kTablePow10) return kPow10Extended[static_cast<std::size_t>(p)];
+    constexpr std::uint32_t kFivePow13 = 1220703125;  // the largest power of 5 in 32 bits
+    BigUint five(1);
+    int left = p;
+    for (; left >= 13; left -= 13) five.MultiplySmall(kFivePow13);
+    for (; left > 0; --left) five.MultiplySmall(5);
+    const int shift = five.BitLength() - 64;
+    const long double m = Scaled(five.ShiftRoundEven(shift), 0);
+    return std::ldexp(m, shift + p);
 }
 
-// floor(log2(num / den)) for num >= den > 0.
-int FloorLog2Ratio(const BigUint& num, const BigUint& den)
+static_assert(std::numeric_limits<long double>::max_exponent == 16384 &&
+                  std::endian::native == std::endian::little,
+              "the digit extraction reads the x87 extended layout");
+
+// A finite extended value as m * 2^(e - 63): the 64-bit significand with its
+// explicit integer bit, and the exponent (that of 2^e <= |v| < 2^(e+1) when
+// v is normal; subnormals give e = -16382).
+struct TBits {
+    std::uint64_t m;
+    int e;
+};
+
+TBits Bits(long double v)
 {
-    const int diff = num.BitLength() - den.BitLength();
-    BigUint shifted = den;
-    shifted.ShiftLeft(diff);
-    return Compare(num, shifted) >= 0 ? diff : diff - 1;
+    std::array<unsigned char, sizeof(long double)> bytes{};
+    std::memcpy(bytes.data(), &v, sizeof v);
+    std::uint64_t m = 0;
+    std::uint16_t signAndExponent = 0;
+    std::memcpy(&m, bytes.data(), sizeof m);
+    std::memcpy(&signAndExponent, bytes.data() + sizeof m, sizeof signAndExponent);
+    const int biased = signAndExponent & 0x7FFF;
+    return {m, std::max(biased, 1) - 16383};
 }
 
-// The first kDecimals-place digit string of |W| >= 2^120 and its scale k.
-u128 BigDigits(std::uint64_t m, int e2, int& k)
-{
-    BigUint num(m);
-    num.ShiftLeft(e2);
-    k = 0;
-    BigUint den(1);
-    for (int e = num.BitLength() - 1; e >= 4; e = FloorLog2Ratio(num, den)) {
-        k += (e * 19728) >> 16;
-        den = BigPow10(k);
-    }
-    BigUint rest = num;
-    for (int i = 0; i < kDecimals; ++i) rest.MultiplySmall(10);
-    u128 quotient = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        BigUint step = den;
-        step.ShiftLeft(bit);
-        if (Compare(rest, step) >= 0) {
-            rest.Subtract(step);
-            quotient |= u128(1) << bit;
-        }
-    }
-    rest.ShiftLeft(1);
-    const int c = Compare(rest, den);
-    return (c > 0 || (c == 0 && (quotient & 1))) ? quotient + 1 : quotient;
-}
+struct TDigits {
+    std::uint64_t digits;  // q rounded to 17 decimal places, times 10^17
+    int k;                 // |W| ~ q * 10^k
+};
 
-std::string ExponentForm(bool negative, std::uint64_t m, int e2)
+TDigits ScaledDigits(long double magnitude)
 {
     int k = 0;
-    const u128 digits = BigDigits(m, e2, k);
+    long double q = magnitude;
+    TBits bits = Bits(q);
+    while (bits.e >= 4) {
+        const int p = (bits.e * 19728) >> 16;
+        k += p;
+        q /= Pow10Extended(p);  // rounded to nearest extended, ties to even
+        bits = Bits(q);
+    }
+    // q < 16, so the digit string stays below 2^64.
+    return {static_cast<std::uint64_t>(ShiftRoundEven(u128(bits.m) * Pow10(kDecimals), 63 - bits.e)), k};
+}
+
+// Writes v in decimal so that it ends just before last; returns its start.
+char* WriteDecimal(char* last, u128 v)
+{
+    for (; v > UINT64_MAX; v /= 10) *--last = static_cast<char>('0' + static_cast<int>(v % 10));
+    auto rest = static_cast<std::uint64_t>(v);
+    do {
+        *--last = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    return last;
+}
+
+// |W| * 10 from the digit string, the last shown digit rounded half-up.
+u128 Tenfold(TDigits scaled)
+{
+    // digits * 10^(k-17) is the rounded |W|; keep one decimal.
+    if (scaled.k >= kDecimals - 1) return u128(scaled.digits) * Pow10(scaled.k - (kDecimals - 1));
+    const auto unit = static_cast<std::uint64_t>(Pow10(kDecimals - 1 - scaled.k));
+    return (scaled.digits + unit / 2) / unit;
+}
+
+std::string FixedForm(bool negative, TDigits scaled)
+{
+    std::array<char, 48> buffer{};  // 2^120 has 37 integer digits
+    char* const last = buffer.data() + buffer.size();
+    const u128 tenfold = Tenfold(scaled);
+    char* first = WriteDecimal(last, tenfold / 10);
+    if (negative) *--first = '-';
+    while (last - first < 2) *--first = ' ';  // with ".d", at least four characters
+    std::string text(first, last);
+    text += '.';
+    text += static_cast<char>('0' + static_cast<int>(tenfold % 10));
+    return text;
+}
+
+std::string ExponentForm(bool negative, TDigits scaled)
+{
+    int k = scaled.k;
+    const std::uint64_t digits = scaled.digits;
     int lead = 0;
     if (digits >= Pow10(kDecimals + 1)) {
         lead = static_cast<int>(digits / Pow10(kDecimals));  // first two digits as they stand
@@ -220,30 +242,6 @@ std::string ExponentForm(bool negative, std::uint64_t m, int e2)
     return s;
 }
 
-// |W| * 10, rounded: first to the 17-decimal digit string, then half-up.
-u128 TenfoldRounded(std::uint64_t m, int e2)
-{
-    const long double ten = 10.0L;
-    const bool belowTen = std::ldexp(static_cast<long double>(m), e2) < ten;
-    u128 digits = 0;
-    int k = 0;
-    if (belowTen) {
-        digits = ShiftRoundEven(u128(m) * Pow10(kDecimals), -e2);
-    } else {
-        const u128 a = e2 >= 0 ? u128(m) << e2 : u128(m);
-        const int scale = e2 >= 0 ? 0 : -e2;  // |W| = a / 2^scale
-        for (int e = BitLength(a) - 1 - scale; e >= 4; e = BitLength(a / Pow10(k)) - 1 - scale) {
-            k += (e * 19728) >> 16;
-        }
-        digits = k <= kDecimals ? ShiftRoundEven(a * Pow10(kDecimals - k), scale)
-                                : DivRoundEven(a, Pow10(k - kDecimals) << scale);
-    }
-    // digits * 10^(k-17) is the rounded |W|; keep one decimal.
-    if (k >= kDecimals - 1) return digits * Pow10(k - (kDecimals - 1));
-    const u128 unit = Pow10(kDecimals - 1 - k);
-    return (digits + unit / 2) / unit;
-}
-
 }  // namespace
 
 std::string FormatWeight(long double weight)
@@ -255,23 +253,8 @@ std::string FormatWeight(long double weight)
         if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
         return text + " kg";
     }
-    std::uint64_t m = 0;
-    int e2 = 0;
-    if (magnitude != 0.0L) {
-        int exponent = 0;
-        const long double fraction = std::frexp(magnitude, &exponent);
-        m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-        e2 = exponent - 64;
-    }
-
-    std::string text;
-    if (magnitude >= std::ldexp(1.0L, 120)) {
-        text = ExponentForm(negative, m, e2);
-    } else {
-        const u128 tenfold = m == 0 ? 0 : TenfoldRounded(m, e2);
-        text = std::string(negative ? "-" : "") + ToDecimal(tenfold / 10) + "." +
-               static_cast<char>('0' + static_cast<int>(tenfold % 10));
-        if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
-    }
-    return text + " kg";
+    const TDigits scaled = ScaledDigits(magnitude);
+    std::string text = magnitude >= 0x1p120L ? ExponentForm(negative, scaled) : FixedForm(negative, scaled);
+    text += " kg";
+    return text;
 }

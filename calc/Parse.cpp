@@ -1,10 +1,12 @@
 // Text to number: the two conversions of the input fields.
 //
 // ParseInteger reads a signed 32-bit decimal or a 32-bit hexadecimal pattern;
-// ParseReal reads sign, digits, separator, digits, exponent, then hands the
-// significant digits and the decimal exponent to a correctly rounding
-// conversion (a short exact path first, glibc's strtold otherwise). Any text
-// that does not fit raises EConvertError carrying the whole text.
+// ParseReal reads sign, digits, the caller's decimal separator, digits and
+// exponent, then hands the significant digits and the decimal exponent to a
+// correctly rounding conversion (a short exact path first, glibc's strtold
+// otherwise). Any text that does not fit raises EConvertError carrying the
+// whole text, a NUL in it shown as the visible symbol U+2400 so that what()
+// holds the whole message.
 #include "ShaftWeight.h"
 
 #include <cerrno>
@@ -14,16 +16,30 @@
 
 namespace {
 
-char32_t gSeparator = U'.';
+// The field's text for a message: unchanged but for each NUL, which would end
+// the C string what() and is shown as the symbol for NUL (U+2400) instead.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\0') {
+            quoted += "\xE2\x90\x80";
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
 
 [[noreturn]] void BadInteger(const std::string& text)
 {
-    throw EConvertError("'" + text + "' is not a valid integer value");
+    throw EConvertError(Quoted(text) + " is not a valid integer value");
 }
 
 [[noreturn]] void BadReal(const std::string& text)
 {
-    throw EConvertError("'" + text + "' is not a valid floating point value");
+    throw EConvertError(Quoted(text) + " is not a valid floating point value");
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -101,10 +117,6 @@ bool DecimalToExtended(std::string_view digits, long long exp10, long double& ou
 
 }  // namespace
 
-void SetDecimalSeparator(char32_t separator) { gSeparator = separator; }
-
-char32_t DecimalSeparator() { return gSeparator; }
-
 std::int32_t ParseInteger(const std::string& text)
 {
     std::size_t i = 0;
@@ -149,9 +161,9 @@ std::int32_t ParseInteger(const std::string& text)
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-long double ParseReal(const std::string& text)
+long double ParseReal(const std::string& text, char32_t decimalSeparator)
 {
-    const std::string separator = Utf8(gSeparator);
+    const std::string separator = Utf8(decimalSeparator);
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && text[i] == ' ') ++i;

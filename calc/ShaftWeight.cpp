@@ -24,13 +24,13 @@ long double CircleArea(long double diameter)
 long double CalcShaftWeight(TSectionMode mode, const TWeightInputs& inputs)
 {
     const long double density = ParseInteger(inputs.density);
-    const long double outside = ParseReal(inputs.outsideDiameter);
-    long double inside = ParseReal(inputs.innerValue);
+    const long double outside = ParseReal(inputs.outsideDiameter, inputs.decimalSeparator);
+    long double inside = ParseReal(inputs.innerValue, inputs.decimalSeparator);
     if (mode == TSectionMode::smThickness) {
         const long double twice = Checked(inside * 2.0L);
         inside = Checked(outside - twice);
     }
-    const long double length = ParseReal(inputs.length);
+    const long double length = ParseReal(inputs.length, inputs.decimalSeparator);
     const long double quantity = ParseInteger(inputs.quantity);
 
     const long double area = Checked(CircleArea(outside) - CircleArea(inside));

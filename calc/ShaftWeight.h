@@ -24,6 +24,7 @@ struct TWeightInputs {
     std::string innerValue;       // mm: inside diameter or wall thickness, by mode
     std::string length;           // mm
     std::string quantity;         // pieces, integer
+    char32_t decimalSeparator = U'.';  // the one character the real fields take as decimal point
 };
 
 // A text that is not a number of the expected form.
@@ -41,11 +42,7 @@ public:
 long double CalcShaftWeight(TSectionMode mode, const TWeightInputs& inputs);
 std::string FormatWeight(long double weight);
 std::int32_t ParseInteger(const std::string& text);
-long double ParseReal(const std::string& text);
-
-// The one character ParseReal accepts as decimal separator ('.' until set).
-void SetDecimalSeparator(char32_t separator);
-char32_t DecimalSeparator();
+long double ParseReal(const std::string& text, char32_t decimalSeparator);
 
 // The circle constant of the formula: the extended value nearest to 3.14159.
 inline constexpr long double kCircleConstant = 3.14159L;

@@ -87,7 +87,7 @@ void TForm1::RadioButton2Click()
 TWeightInputs TForm1::Inputs() const
 {
     return {Edit3->text().toStdString(), Edit4->text().toStdString(), Edit5->text().toStdString(),
-            Edit1->text().toStdString(), Edit2->text().toStdString()};
+            Edit1->text().toStdString(), Edit2->text().toStdString(), Application().DecimalSeparator()};
 }
 
 void TForm1::Calc(TSectionMode mode)

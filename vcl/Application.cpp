@@ -12,7 +12,6 @@
 #include "Controls.h"
 #include "ErrorBox.h"
 #include "Graphics.h"
-#include "calc/ShaftWeight.h"
 
 namespace {
 

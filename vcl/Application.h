@@ -1,6 +1,7 @@
 // The application object: creates the windows (the first becomes the main
 // window), runs the event loop, and shows the error box for any failure
-// that escapes an event handler. Every handler runs through Dispatch.
+// that escapes an event handler. Every handler runs through Dispatch. It
+// keeps the locale's decimal separator for the windows to hand on.
 #pragma once
 
 #include <QApplication>
@@ -25,6 +26,11 @@ public:
     static QString ErrorBoxText(const QString& message);
     // The locale's decimal separator when it is one character, else '.'.
     static char32_t SeparatorFromLocale(const QString& decimalPoint);
+
+    // The decimal separator of real-number input: read from the locale at
+    // start-up and again whenever the locale changes.
+    char32_t DecimalSeparator() const { return decimalSeparator_; }
+    void SetDecimalSeparator(char32_t separator) { decimalSeparator_ = separator; }
 
     template <class T>
     T* CreateForm()
@@ -54,6 +60,7 @@ private:
 
     QString title_;
     QIcon icon_;
+    char32_t decimalSeparator_ = U'.';
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     bool inBackstopBox_ = false;

@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "calc/ShaftWeight.h"
 #include "tests/RowName.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 struct IntegerRow {
     std::string text;
@@ -59,22 +62,20 @@ struct RealRow {
     std::optional<long double> value;  // nullopt: rejected
 };
 
-class ParseRealTest : public testing::TestWithParam<RealRow> {
-protected:
-    void SetUp() override { SetDecimalSeparator(U'.'); }
-};
+// These rows are read with "." as the decimal separator.
+class ParseRealTest : public testing::TestWithParam<RealRow> {};
 
 TEST_P(ParseRealTest, ReadsOrRejects)
 {
     const RealRow& row = GetParam();
     if (row.value) {
-        const long double got = ParseReal(row.text);
+        const long double got = ParseReal(row.text, U'.');
         EXPECT_EQ(got, *row.value) << std::hexfloat << got << " vs " << *row.value;
         EXPECT_EQ(std::signbit(got), std::signbit(*row.value));
         return;
     }
     try {
-        ParseReal(row.text);
+        ParseReal(row.text, U'.');
         FAIL() << "accepted '" << row.text << "'";
     } catch (const EConvertError& e) {
         EXPECT_EQ(std::string(e.what()), "'" + row.text + "' is not a valid floating point value");
@@ -107,6 +108,42 @@ INSTANTIATE_TEST_SUITE_P(
         RealRow{"--1", {}}, RealRow{"\t1", {}}, RealRow{"1\xD9\xAB" "5", {}}),
     [](const auto& info) { return RowName(info.param.text); });
 
+// The messages carry the whole text: what() is a C string, so each NUL is
+// shown as the symbol for NUL, U+2400 (UTF-8 E2 90 80); everything else,
+// blanks and line breaks included, is kept as typed.
+struct MessageRow {
+    std::string text;
+    std::string shown;  // the text as the messages quote it
+};
+
+class ConversionMessageTest : public testing::TestWithParam<MessageRow> {};
+
+TEST_P(ConversionMessageTest, QuoteTheWholeText)
+{
+    const MessageRow& row = GetParam();
+    try {
+        ParseInteger(row.text);
+        FAIL() << "accepted as integer";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'" + row.shown + "' is not a valid integer value");
+    }
+    try {
+        ParseReal(row.text, U'.');
+        FAIL() << "accepted as real";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'" + row.shown + "' is not a valid floating point value");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConversionMessageTest,
+    testing::Values(MessageRow{"12\0" "3"s, "12\xE2\x90\x80" "3"},
+                    MessageRow{"\0"s, "\xE2\x90\x80"},
+                    MessageRow{"7850\0\0"s, "7850\xE2\x90\x80\xE2\x90\x80"},
+                    MessageRow{" 1\n\0\t\xD9\xAB "s, " 1\n\xE2\x90\x80\t\xD9\xAB "},
+                    MessageRow{"\xE2\x90\x80" "1"s, "\xE2\x90\x80" "1"}),
+    [](const auto& info) { return RowName(info.param.text); });
+
 // The decimal separator is one character, the Persian one included; the
 // full stop is accepted only while it is the separator.
 struct SeparatorRow {
@@ -115,19 +152,15 @@ struct SeparatorRow {
     std::optional<long double> value;
 };
 
-class DecimalSeparatorTest : public testing::TestWithParam<SeparatorRow> {
-protected:
-    void TearDown() override { SetDecimalSeparator(U'.'); }
-};
+class DecimalSeparatorTest : public testing::TestWithParam<SeparatorRow> {};
 
 TEST_P(DecimalSeparatorTest, OnlyTheSeparatorIsAccepted)
 {
     const SeparatorRow& row = GetParam();
-    SetDecimalSeparator(row.separator);
     if (row.value) {
-        EXPECT_EQ(ParseReal(row.text), *row.value);
+        EXPECT_EQ(ParseReal(row.text, row.separator), *row.value);
     } else {
-        EXPECT_THROW(ParseReal(row.text), EConvertError);
+        EXPECT_THROW(ParseReal(row.text, row.separator), EConvertError);
     }
 }
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "calc/ShaftWeight.h"
 #include "tests/RowName.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 constexpr auto kIn = TSectionMode::smInsideDia;
 constexpr auto kThk = TSectionMode::smThickness;
@@ -20,12 +23,13 @@ struct WeightRow {
     std::string text;
 };
 
-std::string Name(const WeightRow& row)
+std::string Name(TSectionMode mode, const TWeightInputs& in)
 {
-    const TWeightInputs& in = row.inputs;
-    return std::string(row.mode == kIn ? "in_" : "thk_") + RowName(in.density) + "_" +
-           RowName(in.outsideDiameter) + "_" + RowName(in.innerValue) + "_" + RowName(in.length) +
-           "_" + RowName(in.quantity);
+    std::string name = std::string(mode == kIn ? "in_" : "thk_") + RowName(in.density) + "_" +
+                       RowName(in.outsideDiameter) + "_" + RowName(in.innerValue) + "_" +
+                       RowName(in.length) + "_" + RowName(in.quantity);
+    if (in.decimalSeparator != U'.') name += "_sep" + std::to_string(unsigned(in.decimalSeparator));
+    return name;
 }
 
 class WeightTest : public testing::TestWithParam<WeightRow> {};
@@ -56,8 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
         WeightRow{kIn, {"7850", "0.1", "0.05", "0.3", "$3"}, 0xB2BD8D0221F9D343p-88L, " 0.0 kg"},
         WeightRow{kIn, {"-7850", "100", "100", "1000", "1"}, -0.0L, "-0.0 kg"},
         WeightRow{kIn, {"7850", "100", "80", "-.", "1"}, -0.0L, "-0.0 kg"},
-        WeightRow{kIn, {"7850", "1e-3000", "0", "1", "1"}, 0.0L, " 0.0 kg"}),
-    [](const auto& info) { return Name(info.param); });
+        WeightRow{kIn, {"7850", "1e-3000", "0", "1", "1"}, 0.0L, " 0.0 kg"},
+        // every real field is read with the separator the inputs carry
+        WeightRow{kIn, {"7850", "100,0", "80,0", "1000,0", "1", U','}, 0xB1900AEE708B8355p-59L,
+                  "22.2 kg"},
+        WeightRow{kThk, {"7850", "1\xD9\xAB" "0e2", "10\xD9\xAB", "\xD9\xAB" "1e4", "1", U'\u066B'},
+                  0xB1900AEE708B8355p-59L, "22.2 kg"}),
+    [](const auto& info) { return Name(info.param.mode, info.param.inputs); });
 
 struct ErrorRow {
     TSectionMode mode;
@@ -89,6 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{kIn, {"7850", "abc", "y", "z", "w"}, "'abc' is not a valid floating point value"},
         ErrorRow{kThk, {"7850", "100", " 1 0", "z", "w"}, "' 1 0' is not a valid floating point value"},
         ErrorRow{kIn, {"7850", "100", "80", "1,5", "w"}, "'1,5' is not a valid floating point value"},
+        ErrorRow{kIn, {"7850", "100", "80", "1000.0", "1", U','},
+                 "'1000.0' is not a valid floating point value"},
+        // a NUL in a field is quoted as U+2400 (E2 90 80), the rest of the text follows
+        ErrorRow{kIn, {"78\0" "50"s, "100", "80", "1000", "1"},
+                 "'78\xE2\x90\x80" "50' is not a valid integer value"},
+        ErrorRow{kThk, {"7850", "100", "10\0"s, "1000", "1"},
+                 "'10\xE2\x90\x80' is not a valid floating point value"},
+        ErrorRow{kIn, {"7850", "100", "80", "1000", "\0" "1 "s},
+                 "'\xE2\x90\x80" "1 ' is not a valid integer value"},
         // fields are all read before the formula: a bad length wins over a huge diameter
         ErrorRow{kIn, {"7850", "1e2470", "0", "x", "1"}, "'x' is not a valid floating point value"},
         ErrorRow{kIn, {"7850", "1e2470", "0", "1", "1"}, "Floating point overflow"},
@@ -97,12 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         // in thickness mode the inside diameter is formed before the length is read
         ErrorRow{kThk, {"7850", "0", "1e4932", "x", "1"}, "Floating point overflow"},
         ErrorRow{kThk, {"7850", "-1.1e4932", "3e4931", "x", "1"}, "Floating point overflow"}),
-    [](const auto& info) {
-        const TWeightInputs& in = info.param.inputs;
-        return std::string(info.param.mode == kIn ? "in_" : "thk_") + RowName(in.density) + "_" +
-               RowName(in.outsideDiameter) + "_" + RowName(in.innerValue) + "_" +
-               RowName(in.length) + "_" + RowName(in.quantity);
-    });
+    [](const auto& info) { return Name(info.param.mode, info.param.inputs); });
 
 TEST(WeightTest, CircleConstantIsThreePointOneFourOneFiveNine)
 {

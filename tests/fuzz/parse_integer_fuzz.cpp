@@ -2,7 +2,6 @@
 // agrees with the text, or raises the conversion error naming the whole text.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "calc/ShaftWeight.h"
@@ -19,9 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          (number.size() > 1 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X'));
         if (!hex && std::to_string(std::stoll(number)) != std::to_string(value)) std::abort();
     } catch (const EConvertError& e) {
-        // what() is a C string: a typed NUL ends the message there.
-        const std::string message = "'" + text + "' is not a valid integer value";
-        if (std::strcmp(e.what(), message.c_str()) != 0) std::abort();
+        // The whole text, each NUL shown as U+2400 so that the C string what()
+        // holds the whole message.
+        std::string message = "'";
+        for (char c : text) message += c == '\0' ? std::string("\xE2\x90\x80") : std::string(1, c);
+        message += "' is not a valid integer value";
+        if (std::string(e.what()) != message) std::abort();
     }
     return 0;
 }

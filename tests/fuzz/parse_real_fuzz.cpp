@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "calc/ShaftWeight.h"
@@ -12,19 +11,22 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) return 0;
-    SetDecimalSeparator(data[0] & 1 ? U'\u066B' : U'.');
+    const char32_t separator = data[0] & 1 ? U'\u066B' : U'.';
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
-        const long double value = ParseReal(text);
+        const long double value = ParseReal(text, separator);
         if (!std::isfinite(value)) std::abort();
-        const bool plain = DecimalSeparator() == U'.' &&
+        const bool plain = separator == U'.' &&
                            text.find_first_not_of("0123456789.") == std::string::npos &&
                            text.find_first_of("0123456789") != std::string::npos && text.size() < 200;
         if (plain && std::strtold(text.c_str(), nullptr) != value) std::abort();
     } catch (const EConvertError& e) {
-        // what() is a C string: a typed NUL ends the message there.
-        const std::string message = "'" + text + "' is not a valid floating point value";
-        if (std::strcmp(e.what(), message.c_str()) != 0) std::abort();
+        // The whole text, each NUL shown as U+2400 so that the C string what()
+        // holds the whole message.
+        std::string message = "'";
+        for (char c : text) message += c == '\0' ? std::string("\xE2\x90\x80") : std::string(1, c);
+        message += "' is not a valid floating point value";
+        if (std::string(e.what()) != message) std::abort();
     }
     return 0;
 }

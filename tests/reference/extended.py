@@ -35,6 +35,16 @@ def round_ext(x):
     return sign * r
 
 
+def from_bits(pattern):
+    """The extended value of an 80-bit pattern: sign and exponent (4 hex
+    digits), then the 64-bit significand with its explicit integer bit."""
+    bits = int(pattern, 16)
+    sign = -1 if bits >> 79 else 1
+    biased = (bits >> 64) & 0x7FFF
+    m = bits & (2 ** 64 - 1)
+    return sign * m * F(2) ** (max(biased, 1) - 16383 - 63)
+
+
 def hexlit(x):
     if x == 0:
         return "0.0L"
@@ -68,30 +78,52 @@ def weight(mode, rho, D, inner, L, Q):
     return div(div(div(w, F(1000)), F(1000)), F(1000))
 
 
-def format_weight(w):
-    """The result text, by the two-stage rounding rule, for |w| < 2^120."""
-    neg = w < 0
-    a = abs(F(w))
-    k = 0
-    if a >= 10:
-        q = a
-        while True:
-            e = math.floor(math.log2(q)) if q.denominator == 1 else None
-            # exact floor(log2(q))
-            e = q.numerator.bit_length() - q.denominator.bit_length()
-            if F(2) ** e > q:
-                e -= 1
-            if e < 4:
-                break
-            p = (e * 19728) >> 16
-            k += p
-            q = a / F(10) ** k
-    scaled = a / F(10) ** k * F(10) ** 17
+def floor_log2(q):
+    """The e with 2^e <= q < 2^(e+1), for a rational q > 0."""
+    e = q.numerator.bit_length() - q.denominator.bit_length()
+    if F(2) ** e > q:
+        e -= 1
+    return e
+
+
+def pow10_ext(p):
+    """The divisor of the scaling loop: the extended value nearest to 10^p."""
+    return round_ext(F(10) ** p)
+
+
+def scale(a):
+    """Step 2's decimal scale k and quotient q of |w| = a > 0.
+
+    While the quotient's power-of-two exponent e is 4 or more, it is divided
+    by the extended value nearest to 10^p, p = floor(e * 19728 / 65536), and
+    the quotient is rounded to extended (nearest, ties to even), like every
+    intermediate result of the program."""
+    k, q = 0, a
+    while a != 0:
+        e = floor_log2(q)
+        if e < 4:
+            break
+        p = (e * 19728) >> 16
+        k += p
+        q = div(q, pow10_ext(p))
+    return k, q
+
+
+def digits17(q):
+    """The extended quotient rounded to 17 decimal places (ties to even), as an integer."""
+    scaled = q * F(10) ** 17
     n = math.floor(scaled)
     rest = scaled - n
     if rest > F(1, 2) or (rest == F(1, 2) and n % 2 == 1):
         n += 1
-    digits = F(n) * F(10) ** (k - 17)         # the 17-decimal digit string
+    return n
+
+
+def format_weight(w):
+    """The result text, by the two-stage rounding rule, for |w| < 2^120."""
+    neg = w < 0
+    k, q = scale(abs(F(w)))
+    digits = F(digits17(q)) * F(10) ** (k - 17)   # the 17-decimal digit string
     hundredths = math.floor(digits * 100)
     tenths = hundredths // 10 + (1 if hundredths % 10 >= 5 else 0)
     text = ("-" if neg else "") + f"{tenths // 10}.{tenths % 10}"
@@ -115,30 +147,22 @@ if __name__ == "__main__":
         w = weight(*c)
         print("weight", c, hexlit(w), float(w), format_weight(w))
     for s in ["0.25", "0.35", "0.05", "0.0499999999999999994", "7.25", "12.34", "1234.56",
-              "9.95", "99.95", "0.15", "1e36", "123456789.25", "2.675"]:
+              "9.95", "99.95", "0.15", "1e36", "123456789.25", "2.675",
+              # two divisions, the first by a rounded power of ten
+              "1.6012760760589697949e32", "1.6089891440533810550e35"]:
         w = round_ext(F(s))
         print("format", s, hexlit(w), repr(format_weight(w)))
+    # the quotient 2.2349999999999999949 of 22.349999999999999995 / 10 ends in ...999
+    for bits in ["4003B2CCCCCCCCCCCCB0", "C003B2CCCCCCCCCCCCB0"]:
+        w = from_bits(bits)
+        print("format bits", bits, hexlit(w), repr(format_weight(w)))
 
 
 def exponent_form(w):
     """The result text for |w| >= 2^120."""
     neg = w < 0
-    a = abs(F(w))
-    k = 0
-    q = a
-    while True:
-        e = q.numerator.bit_length() - q.denominator.bit_length()
-        if F(2) ** e > q:
-            e -= 1
-        if e < 4:
-            break
-        k += (e * 19728) >> 16
-        q = a / F(10) ** k
-    scaled = q * F(10) ** 17
-    n = math.floor(scaled)
-    rest = scaled - n
-    if rest > F(1, 2) or (rest == F(1, 2) and n % 2 == 1):
-        n += 1
+    k, q = scale(abs(F(w)))
+    n = digits17(q)
     if n >= 10 ** 18:
         lead, k = n // 10 ** 17, k + 1
     else:
@@ -160,6 +184,10 @@ if __name__ == "__main__":
     e, p = first_wide_quotient(120)
     print("wide quotient from 2^%d: 10^%d" % (e, p + 1))
     for s in [str(2 ** 120), "1.234e40", "-1.25e50", "9.96e100", "1.18973149535723176502e+4932",
-              "1.5e%d" % (p + 1), "9.999999999999999999e200"]:
+              "1.5e%d" % (p + 1), "9.999999999999999999e200", "1.249999999999999995e40"]:
         w = round_ext(F(s))
         print("exp", s, hexlit(w), repr(exponent_form(w)))
+    # quotients just below a half of the second digit (2.35e200, 4.55e4000)
+    for bits in ["4298C47C4FECE89C82C2", "73E8EE90F52C24814F9C"]:
+        w = from_bits(bits)
+        print("exp bits", bits, hexlit(w), repr(exponent_form(w)))

@@ -188,6 +188,27 @@ INSTANTIATE_TEST_SUITE_P(
                RowName(r.inner) + "_" + RowName(r.length) + "_" + RowName(r.quantity);
     });
 
+// Calc reads the real fields with the application's decimal separator.
+TEST_F(MainWindowTest, CalcUsesTheApplicationsDecimalSeparator)
+{
+    const char32_t locale = App().DecimalSeparator();
+    App().SetDecimalSeparator(U',');
+    Type(form->Edit4, "100,0");
+    Type(form->Edit5, "80");
+    Type(form->Edit1, "1000,0");
+    EXPECT_FALSE(CatchErrorBox([&] { Calc(); }).shown);
+    EXPECT_EQ(form->Label7->Caption(), "22.2 kg");
+    Type(form->Edit1, "1000.0");
+    EXPECT_EQ(CatchErrorBox([&] { Calc(); }).text, "'1000.0' is not a valid floating point value.");
+
+    App().SetDecimalSeparator(U'\u066B');
+    Type(form->Edit1, QString::fromUtf8("2000\xD9\xAB" "0"));
+    Type(form->Edit4, "100");
+    EXPECT_FALSE(CatchErrorBox([&] { Calc(); }).shown);
+    EXPECT_EQ(form->Label7->Caption(), "44.4 kg");
+    App().SetDecimalSeparator(locale);
+}
+
 TEST_F(MainWindowTest, SpaceOrEnterOnCalcComputesButEnterInABoxDoesNot)
 {
     Type(form->Edit4, "100");
@@ -240,6 +261,20 @@ TEST_F(MainWindowTest, TypedMarkupIsShownAsTypedNeverInterpreted)
     EXPECT_EQ(box.text, "'<b>1</b>' is not a valid floating point value.");
     form->Label7->SetCaption("<i>x</i>");
     EXPECT_EQ(form->Label7->textFormat(), Qt::PlainText);
+}
+
+TEST_F(MainWindowTest, PastedNulIsShownVisiblyInTheErrorBox)
+{
+    const QChar nul(0);
+    const QChar nulSymbol(0x2400);
+    Type(form->Edit3, QString("12") + nul + "3");
+    EXPECT_EQ(CatchErrorBox([&] { Calc(); }).text,
+              QString("'12") + nulSymbol + "3' is not a valid integer value.");
+    Type(form->Edit3, "7850");
+    Type(form->Edit1, QString("2.5") + nul + nul + " m");
+    EXPECT_EQ(CatchErrorBox([&] { Calc(); }).text,
+              QString("'2.5") + nulSymbol + nulSymbol + " m' is not a valid floating point value.");
+    EXPECT_EQ(form->Label7->Caption(), "******");
 }
 
 TEST_F(MainWindowTest, OverflowIsReportedLikeAConversionError)

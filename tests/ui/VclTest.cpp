@@ -2,6 +2,7 @@
 // the locale's separator, the layout reader's errors, every embedded
 // picture, bad JPEG data, fonts, and the application's start and end.
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +56,14 @@ TEST(DecimalSeparatorTest, OneCharacterOrFullStop)
     EXPECT_EQ(TApplication::SeparatorFromLocale(QString::fromUtf8("\xD9\xAB")), U'\u066B');
     EXPECT_EQ(TApplication::SeparatorFromLocale(""), U'.');
     EXPECT_EQ(TApplication::SeparatorFromLocale(",."), U'.');
+}
+
+TEST(DecimalSeparatorTest, ReadAgainWhenTheLocaleChanges)
+{
+    App().SetDecimalSeparator(U'x');
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(&App(), &change);
+    EXPECT_EQ(App().DecimalSeparator(), TApplication::SeparatorFromLocale(QLocale::system().decimalPoint()));
 }
 
 // A form with one handler, for the layout reader's errors.
