@@ -110,6 +110,12 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     for (int size : {128, 96, 64, 48, 32}) {
         icon_.addFile(QString(":/pictures/app_icon_%1.png").arg(size), QSize(size, size));
     }
+    // High-density screens show the icon at up to twice those sizes.
+    if (devicePixelRatio() > 1) {
+        for (int size : {256, 192}) {
+            icon_.addFile(QString(":/pictures/app_icon_%1.png").arg(size), QSize(size, size));
+        }
+    }
     setWindowIcon(icon_);
     ReadDecimalSeparator();
 }

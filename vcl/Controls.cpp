@@ -1,6 +1,7 @@
 // Painting, sizing and input of the controls (see Controls.h).
 #include "Controls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFocusEvent>
@@ -77,6 +78,7 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent)
     setWordWrap(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setAutoFillBackground(false);
+    layoutFont_ = font();
 }
 
 void TLabel::SetCaption(const QString& caption)
@@ -94,8 +96,7 @@ void TLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (autoFillBackground()) painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::WindowText));
-    const QFontMetrics metrics(font());
-    const int baseline = std::max(metrics.ascent(), -metrics.tightBoundingRect(text()).top());
+    const int baseline = Baseline();
     const bool right = alignment() & Qt::AlignRight;
     const int x = right ? width() - CaptionWidth(text(), font(), overstrike_) : 0;
     DrawCaption(painter, QPoint(x, baseline), text(), font(), overstrike_);
@@ -103,12 +104,21 @@ void TLabel::paintEvent(QPaintEvent*)
 
 void TLabel::SetFontStyle(const TFontStyle& style)
 {
-    setFont(MakeFont(style));
+    style_ = style;
+    layoutFont_ = MakeFont(style);
+    setFont(MakeFont(style, ratio_));
     overstrike_ = OverstrikeBold(font());
     QPalette p = palette();
     p.setColor(QPalette::WindowText, style.color);
     setPalette(p);
     FitToText();
+}
+
+void TLabel::SetScreenRatio(qreal devicePixelRatio)
+{
+    if (devicePixelRatio == ratio_) return;
+    ratio_ = devicePixelRatio;
+    SetFontStyle(style_);
 }
 
 void TLabel::SetTransparent(bool transparent, const QColor& background)
@@ -129,12 +139,21 @@ void TLabel::SetBiDiMode(TBiDiMode mode)
     setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
 }
 
+// A stand-in face keeps the line of the font the layout was made with:
+// the same baseline and at least the same height.
+int TLabel::Baseline() const
+{
+    const QFontMetrics metrics(font());
+    const int ascent = std::max(metrics.ascent(), QFontMetrics(layoutFont_).ascent());
+    return std::max(ascent, -metrics.tightBoundingRect(text()).top());
+}
+
 void TLabel::FitToText()
 {
     const QFontMetrics metrics(font());
     const QRect ink = metrics.tightBoundingRect(text());
-    const int above = std::max(metrics.ascent(), -ink.top());
-    const int below = std::max(metrics.descent(), ink.bottom() + 1);
+    const int above = Baseline();
+    const int below = std::max({metrics.descent(), QFontMetrics(layoutFont_).descent(), ink.bottom() + 1});
     const QSize size(std::max(1, CaptionWidth(text(), font(), overstrike_)), above + below);
     if (biDiMode_ == TBiDiMode::bdRightToLeft && loaded_) {
         const int right = geometry().right();
@@ -151,11 +170,13 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void TImage::SetPicture(const QImage& picture)
+// The 96-dpi rendering is made ready here, the double one when first
+// painted at a ratio above 1.
+void TImage::SetPicture(const TPicture& picture)
 {
     picture_ = picture;
-    shown_ = transparent_ ? KeyedOut(picture_) : picture_;
-    if (autoSize_ && !picture_.isNull()) resize(picture_.size());
+    picture_.At(1, transparent_);
+    if (autoSize_ && !picture_.IsNull()) resize(picture_.Size());
     update();
 }
 
@@ -177,15 +198,20 @@ void TImage::SetAutoSize(bool autoSize)
     SetPicture(picture_);
 }
 
+// Stretched pictures are scaled without smoothing at every ratio. An
+// unstretched one is drawn pixel for pixel where its rendering's ratio is the
+// screen's, and smoothly scaled between ratios (2x drawn at 1.25 or 1.5).
 void TImage::paintEvent(QPaintEvent*)
 {
-    if (shown_.isNull()) return;
+    if (picture_.IsNull()) return;
+    const qreal ratio = devicePixelRatioF();
+    const QImage shown = picture_.At(ratio, transparent_);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !stretch_ && shown.devicePixelRatio() != ratio);
     if (stretch_) {
-        painter.drawImage(rect(), shown_);
+        painter.drawImage(rect(), shown);
     } else {
-        painter.drawImage(0, 0, shown_);
+        painter.drawImage(0, 0, shown);
     }
 }
 
@@ -313,15 +339,24 @@ void TBitBtn::SetCaption(const QString& caption)
 
 void TBitBtn::SetFontStyle(const TFontStyle& style)
 {
-    setFont(MakeFont(style));
+    style_ = style;
+    setFont(MakeFont(style, ratio_));
     overstrike_ = OverstrikeBold(font());
     captionColor_ = style.color;
     update();
 }
 
-void TBitBtn::SetGlyph(const QImage& glyph)
+void TBitBtn::SetScreenRatio(qreal devicePixelRatio)
 {
-    glyph_ = KeyedOut(glyph);
+    if (devicePixelRatio == ratio_) return;
+    ratio_ = devicePixelRatio;
+    SetFontStyle(style_);
+}
+
+void TBitBtn::SetGlyph(const TPicture& glyph)
+{
+    glyph_ = glyph;
+    glyph_.At(1, true);
     update();
 }
 
@@ -336,7 +371,8 @@ void TBitBtn::paintEvent(QPaintEvent*)
 
     const QFontMetrics metrics(font());
     const QSize text(CaptionWidth(caption_, font(), overstrike_), caption_.isEmpty() ? 0 : metrics.height());
-    const QSize glyph = glyph_.size();
+    const QImage shown = glyph_.At(devicePixelRatioF(), true);
+    const QSize glyph = glyph_.Size();
     const int gap = (glyph.isEmpty() || caption_.isEmpty()) ? 0 : spacing_;
     const int shift = isDown() ? 1 : 0;
     QPoint glyphAt;
@@ -351,7 +387,7 @@ void TBitBtn::paintEvent(QPaintEvent*)
         glyphAt = {(width() - glyph.width()) / 2, glyphFirst ? top : top + text.height() + gap};
         textAt = {(width() - text.width()) / 2, glyphFirst ? top + glyph.height() + gap : top};
     }
-    painter.drawImage(glyphAt + QPoint(shift, shift), glyph_);
+    if (!shown.isNull()) painter.drawImage(glyphAt + QPoint(shift, shift), shown);
     painter.setPen(isEnabled() ? captionColor_ : palette().color(QPalette::Disabled, QPalette::ButtonText));
     DrawCaption(painter, textAt + QPoint(shift, shift + metrics.ascent()), caption_, font(), overstrike_);
     if (hasFocus()) {
