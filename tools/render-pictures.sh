@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders every vector source resources/art/NAME.EXT.svg to the embedded
-# picture resources/pictures/NAME.EXT (see tools/finish_picture.py).
+# picture resources/pictures/NAME.EXT (see tools/finish_picture.py) and, for
+# high-density screens, to NAME@2x.EXT at twice its size, finished the same way.
 # A source with data-theme-sizes="256 ..." is the program's icon in the
 # desktop's icon theme as well: those sizes and a plain SVG copy
 # (tools/clean_svg.py) go to resources/desktop/icons/, installed, not embedded.
@@ -34,6 +35,8 @@ for svg in "${sources[@]}"; do
   else
     rsvg-convert -o "$tmp/r.png" "$svg"
     /usr/bin/python3 "$top/tools/finish_picture.py" "$tmp/r.png" "$svg" "$top/resources/pictures/$target"
+    rsvg-convert -z 2 -o "$tmp/r.png" "$svg"
+    /usr/bin/python3 "$top/tools/finish_picture.py" "$tmp/r.png" "$svg" "$top/resources/pictures/${target%.*}@2x.${target##*.}"
   fi
   if [ -n "$theme_sizes" ]; then
     for s in $theme_sizes; do

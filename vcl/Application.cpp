@@ -110,6 +110,12 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
         // read as PNG outright: no image plugin is asked to recognise it
         icon_.addPixmap(QPixmap::fromImage(QImage(QString(":/pictures/app_icon_%1.png").arg(size), "PNG")));
     }
+    // High-density screens show the icon at up to twice those sizes.
+    if (devicePixelRatio() > 1) {
+        for (int size : {256, 192}) {
+            icon_.addFile(QString(":/pictures/app_icon_%1.png").arg(size), QSize(size, size));
+        }
+    }
     setWindowIcon(icon_);
     ReadDecimalSeparator();
 }

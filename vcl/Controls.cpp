@@ -1,6 +1,7 @@
 // Painting, sizing and input of the controls (see Controls.h).
 #include "Controls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFocusEvent>
@@ -91,6 +92,7 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent)
     setWordWrap(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setAutoFillBackground(false);
+    layoutFont_ = font();
 }
 
 void TLabel::SetCaption(const QString& caption)
@@ -119,11 +121,17 @@ void TLabel::SetFontStyle(const TFontStyle& style)
     QPalette p = palette();
     p.setColor(QPalette::WindowText, style.color);
     setPalette(p);
-    if (polished_) {
-        setFont(MakeFont(style_));
-        overstrike_ = OverstrikeBold(font());
-        FitToText();
-    }
+    if (polished_) ApplyFont();
+}
+
+// The font for the screen's ratio, with the layout's font (ratio 1) kept
+// for the line's height, then the fit.
+void TLabel::ApplyFont()
+{
+    layoutFont_ = MakeFont(style_);
+    setFont(ratio_ == 1 ? layoutFont_ : MakeFont(style_, ratio_));
+    overstrike_ = OverstrikeBold(font());
+    FitToText();
 }
 
 // The size the caption takes; Qt gives it to a label shown for the first
@@ -138,11 +146,16 @@ bool TLabel::event(QEvent* event)
 {
     if (event->type() == QEvent::Polish && !polished_) {
         polished_ = true;
-        setFont(MakeFont(style_));
-        overstrike_ = OverstrikeBold(font());
-        FitToText();
+        ApplyFont();
     }
     return QLabel::event(event);
+}
+
+void TLabel::SetScreenRatio(qreal devicePixelRatio)
+{
+    if (devicePixelRatio == ratio_) return;
+    ratio_ = devicePixelRatio;
+    if (polished_) ApplyFont();
 }
 
 void TLabel::SetTransparent(bool transparent, const QColor& background)
@@ -167,8 +180,11 @@ void TLabel::FitToText()
 {
     const QFontMetrics metrics(font());
     const QRect ink = metrics.tightBoundingRect(text());
-    const int above = std::max(metrics.ascent(), -ink.top());
-    const int below = std::max(metrics.descent(), ink.bottom() + 1);
+    // A stand-in face keeps the line of the font the layout was made with:
+    // the same baseline and at least the same height.
+    const QFontMetrics layoutMetrics(layoutFont_);
+    const int above = std::max({metrics.ascent(), layoutMetrics.ascent(), -ink.top()});
+    const int below = std::max({metrics.descent(), layoutMetrics.descent(), ink.bottom() + 1});
     baseline_ = above;
     captionWidth_ = CaptionWidth(text(), font(), overstrike_);
     const QSize size(std::max(1, captionWidth_), above + below);
@@ -190,11 +206,13 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void TImage::SetPicture(const QImage& picture)
+// The 96-dpi rendering is made ready here, the double one when first
+// painted at a ratio above 1.
+void TImage::SetPicture(const TPicture& picture)
 {
     picture_ = picture;
-    shown_ = transparent_ ? KeyedOut(picture_) : picture_;
-    if (autoSize_ && !picture_.isNull()) resize(picture_.size());
+    picture_.At(1, transparent_);
+    if (autoSize_ && !picture_.IsNull()) resize(picture_.Size());
     update();
 }
 
@@ -216,15 +234,20 @@ void TImage::SetAutoSize(bool autoSize)
     SetPicture(picture_);
 }
 
+// Stretched pictures are scaled without smoothing at every ratio. An
+// unstretched one is drawn pixel for pixel where its rendering's ratio is the
+// screen's, and smoothly scaled between ratios (2x drawn at 1.25 or 1.5).
 void TImage::paintEvent(QPaintEvent*)
 {
-    if (shown_.isNull()) return;
+    if (picture_.IsNull()) return;
+    const qreal ratio = devicePixelRatioF();
+    const QImage shown = picture_.At(ratio, transparent_);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !stretch_ && shown.devicePixelRatio() != ratio);
     if (stretch_) {
-        painter.drawImage(rect(), shown_);
+        painter.drawImage(rect(), shown);
     } else {
-        painter.drawImage(0, 0, shown_);
+        painter.drawImage(0, 0, shown);
     }
 }
 
@@ -352,15 +375,24 @@ void TBitBtn::SetCaption(const QString& caption)
 
 void TBitBtn::SetFontStyle(const TFontStyle& style)
 {
-    setFont(MakeFont(style));
+    style_ = style;
+    setFont(MakeFont(style, ratio_));
     overstrike_ = OverstrikeBold(font());
     captionColor_ = style.color;
     update();
 }
 
-void TBitBtn::SetGlyph(const QImage& glyph)
+void TBitBtn::SetScreenRatio(qreal devicePixelRatio)
 {
-    glyph_ = KeyedOut(glyph);
+    if (devicePixelRatio == ratio_) return;
+    ratio_ = devicePixelRatio;
+    SetFontStyle(style_);
+}
+
+void TBitBtn::SetGlyph(const TPicture& glyph)
+{
+    glyph_ = glyph;
+    glyph_.At(1, true);
     update();
 }
 
@@ -375,7 +407,8 @@ void TBitBtn::paintEvent(QPaintEvent*)
 
     const QFontMetrics metrics(font());
     const QSize text(CaptionWidth(caption_, font(), overstrike_), caption_.isEmpty() ? 0 : metrics.height());
-    const QSize glyph = glyph_.size();
+    const QImage shown = glyph_.At(devicePixelRatioF(), true);
+    const QSize glyph = glyph_.Size();
     const int gap = (glyph.isEmpty() || caption_.isEmpty()) ? 0 : spacing_;
     const int shift = isDown() ? 1 : 0;
     QPoint glyphAt;
@@ -390,7 +423,7 @@ void TBitBtn::paintEvent(QPaintEvent*)
         glyphAt = {(width() - glyph.width()) / 2, glyphFirst ? top : top + text.height() + gap};
         textAt = {(width() - text.width()) / 2, glyphFirst ? top + glyph.height() + gap : top};
     }
-    painter.drawImage(glyphAt + QPoint(shift, shift), glyph_);
+    if (!shown.isNull()) painter.drawImage(glyphAt + QPoint(shift, shift), shown);
     painter.setPen(isEnabled() ? captionColor_ : palette().color(QPalette::Disabled, QPalette::ButtonText));
     DrawCaption(painter, textAt + QPoint(shift, shift + metrics.ascent()), caption_, font(), overstrike_);
     if (hasFocus()) {

@@ -4,7 +4,10 @@
 // Pictures, labels and bevels are graphic controls: the form keeps them in
 // one layer, drawn in creation order, under the edit boxes, buttons and radio
 // buttons. Each control reports its events as a Qt signal; the form binds
-// those signals to its handlers by name.
+// those signals to its handlers by name. Sizes and positions are logical
+// pixels (96 dpi); pictures are drawn from the rendering that fits the
+// device pixel ratio they are painted at, and captions with the fonts the
+// form sets for its screen's ratio (SetScreenRatio).
 #pragma once
 
 #include <QImage>
@@ -32,6 +35,9 @@ public:
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption);
     void SetFontStyle(const TFontStyle& style);
+    // Draws the caption with the font style's font for that device pixel
+    // ratio, and fits the label to it.
+    void SetScreenRatio(qreal devicePixelRatio);
     void SetTransparent(bool transparent, const QColor& background);
     void SetBiDiMode(TBiDiMode mode);
     QSize sizeHint() const override;
@@ -44,8 +50,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void ApplyFont();
     void FitToText();
     TFontStyle style_;
+    qreal ratio_ = 1;
+    QFont layoutFont_;  // the style's font at a ratio of 1: the line's height
     bool polished_ = false;
     bool fitted_ = false;
     bool overstrike_ = false;  // bold drawn twice, one pixel apart
@@ -66,7 +75,8 @@ class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent);
-    void SetPicture(const QImage& picture);
+    void SetPicture(const TPicture& picture);
+    const TPicture& Picture() const { return picture_; }
     void SetStretch(bool stretch);
     void SetTransparent(bool transparent);
     void SetAutoSize(bool autoSize);
@@ -81,8 +91,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QImage picture_;
-    QImage shown_;  // picture_, keyed out when transparent
+    TPicture picture_;
     bool stretch_ = false;
     bool transparent_ = false;
     bool autoSize_ = false;
@@ -142,7 +151,8 @@ public:
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
     void SetFontStyle(const TFontStyle& style);
-    void SetGlyph(const QImage& glyph);
+    void SetScreenRatio(qreal devicePixelRatio);
+    void SetGlyph(const TPicture& glyph);
     void SetLayout(TButtonLayout layout) { layout_ = layout; update(); }
     void SetSpacing(int spacing) { spacing_ = spacing; update(); }
 
@@ -155,8 +165,10 @@ protected:
 
 private:
     QString caption_;
+    TFontStyle style_;
+    qreal ratio_ = 1;
     QColor captionColor_ = Qt::black;
-    QImage glyph_;
+    TPicture glyph_;  // drawn keyed
     TButtonLayout layout_ = TButtonLayout::blGlyphLeft;
     int spacing_ = 4;
     bool overstrike_ = false;  // bold drawn twice, one pixel apart

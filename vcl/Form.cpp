@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -53,6 +54,7 @@ void TForm::Load()
     move(layout.position);
     designClient_ = layout.client;
     outerSize_ = layout.outer;
+    font_ = layout.font;
     tabOrder_ = layout.tabOrder;
     clientAligned_ = layout.clientAligned;
     scrolls_ = !layout.fixedSize;
@@ -180,21 +182,77 @@ void TForm::FocusFirstTabStop()
 void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    ApplyScreenRatio();
+    KeepOnScreen();
     if (shownBefore_) return;
     shownBefore_ = true;
     FocusFirstTabStop();
     ApplyOuterSize();
 }
 
+bool TForm::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+        ApplyScreenRatio();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
 // The outer size asked for becomes a client size once the window system
-// reports the frame, which some report only after the window is mapped.
+// reports the frame, which some report only after the window is mapped;
+// with the frame known, the window is kept on the screen once more.
 void TForm::ApplyOuterSize()
 {
-    if (outerApplied_ || outerSize_.isEmpty() || !isVisible() || windowHandle() == nullptr) return;
+    if (frameKnown_ || !isVisible() || windowHandle() == nullptr) return;
     const QMargins frame = windowHandle()->frameMargins();
     if (frame.isNull()) return;
-    outerApplied_ = true;
-    resize(outerSize_ - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+    frameKnown_ = true;
+    if (!outerSize_.isEmpty()) {
+        resize(outerSize_ - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+    }
+    KeepOnScreen();
+}
+
+QPoint FitOnScreen(const QRect& frame, const QRect& available)
+{
+    const auto fit = [](int at, int length, int first, int areaLength) {
+        return std::max(first, std::min(at, first + areaLength - length));
+    };
+    return {fit(frame.left(), frame.width(), available.left(), available.width()),
+            fit(frame.top(), frame.height(), available.top(), available.height())};
+}
+
+// The frame is the outer size asked for until the window system has
+// reported the real one. The window moves by the frame's shift, so an axis
+// on which it fits keeps its position exactly.
+void TForm::KeepOnScreen()
+{
+    QRect frame = frameGeometry();
+    if (!frameKnown_ && !outerSize_.isEmpty()) frame.setSize(outerSize_);
+    const QScreen* on = QGuiApplication::screenAt(frame.topLeft());
+    if (on == nullptr) on = screen();
+    if (on == nullptr) return;
+    const QPoint shift = FitOnScreen(frame, on->availableGeometry()) - frame.topLeft();
+    if (!shift.isNull()) move(pos() + shift);
+}
+
+// Bitmap-only fonts are exact at a ratio of 1 only (see MakeFont): the
+// captions and the edit boxes take the fonts made for the screen's ratio.
+void TForm::ApplyScreenRatio()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == fontRatio_) return;
+    fontRatio_ = ratio;
+    canvas_->setFont(MakeFont(font_, ratio));
+    for (TLabel* label : graphicLayer_->findChildren<TLabel*>()) label->SetScreenRatio(ratio);
+    for (TBitBtn* button : canvas_->findChildren<TBitBtn*>()) button->SetScreenRatio(ratio);
 }
 
 void TForm::moveEvent(QMoveEvent* event)

@@ -8,8 +8,12 @@
 //
 // The canvas is as large as the client area or the farthest edge of the
 // visible controls, whichever is larger; scroll bars appear when needed.
+// Positions and sizes are logical pixels at every device pixel ratio; on
+// showing, the form sets the fonts for its screen's ratio and keeps its
+// frame within the screen's available area.
 #pragma once
 
+#include <QRect>
 #include <QScrollArea>
 #include <QWidget>
 #include <functional>
@@ -17,7 +21,15 @@
 #include <string_view>
 #include <vector>
 
+#include "Graphics.h"
+
 class TApplication;
+
+// Where a window's frame goes so that it lies wholly within a screen's
+// available area: the top-left corner it asks for where the frame fits,
+// else moved just enough, never resized. A frame wider or taller than the
+// area keeps its left or top edge at the area's.
+QPoint FitOnScreen(const QRect& frame, const QRect& available);
 
 using THandler = std::function<void()>;
 
@@ -84,6 +96,7 @@ protected:
         field = Control<T>(QString::fromLatin1(name));
     }
 
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -97,6 +110,8 @@ private:
     void UpdateScrollRange();
     void FocusFirstTabStop();
     void ApplyOuterSize();
+    void ApplyScreenRatio();
+    void KeepOnScreen();
 
     TApplication& application_;
     QString layoutResource_;
@@ -107,8 +122,10 @@ private:
     std::vector<QWidget*> tabOrder_;
     QSize designClient_;
     QSize outerSize_;  // empty: the client size is fixed instead
+    TFontStyle font_;  // the window's font
+    qreal fontRatio_ = 1;  // the device pixel ratio the fonts were made for
     bool scrolls_ = true;
     bool shownBefore_ = false;
-    bool outerApplied_ = false;
+    bool frameKnown_ = false;  // the window system has reported the frame
     bool updatingRange_ = false;
 };

@@ -104,6 +104,7 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
     palette.setColor(QPalette::WindowText, formFont.color);
     canvas.setPalette(palette);
     canvas.setFont(MakeFont(formFont));
+    result.font = formFont;
 
     const QJsonObject formEvents = layout.value("events").toObject();
     CheckKeys(formEvents, {"OnCreate"}, formName + ".events");
@@ -137,7 +138,7 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
             image->SetStretch(c.value("stretch").toBool(false));
             image->SetTransparent(c.value("transparent").toBool(false));
             image->SetAutoSize(c.value("autoSize").toBool(false));
-            if (c.contains("picture")) image->SetPicture(LoadPicture(c.value("picture").toString()));
+            if (c.contains("picture")) image->SetPicture(TPicture(c.value("picture").toString()));
             control = image;
         } else if (kind == "TBevel") {
             CheckKeys(c, kBevelKeys, where);
@@ -165,7 +166,7 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
             auto* button = new TBitBtn(&canvas);
             button->SetFontStyle(ReadFont(c.value("font").toObject(), formFont, where));
             button->SetCaption(c.value("caption").toString());
-            if (c.contains("glyph")) button->SetGlyph(LoadPicture(c.value("glyph").toString()));
+            if (c.contains("glyph")) button->SetGlyph(TPicture(c.value("glyph").toString()));
             const QString layoutName = c.value("layout").toString("blGlyphLeft");
             if (layoutName == "blGlyphLeft") {
                 button->SetLayout(TButtonLayout::blGlyphLeft);

@@ -11,6 +11,8 @@
 #include <QString>
 #include <vector>
 
+#include "Graphics.h"
+
 class QObject;
 class QWidget;
 
@@ -37,6 +39,7 @@ struct TFormLayout {
     QSize outer;           // the outer size asked for, or empty
     bool fixedSize = false;  // a dialog frame: fixed size, never scrolls
     bool systemMenu = false;
+    TFontStyle font;       // the window's font, which edit boxes use too
     std::vector<QWidget*> tabOrder;
     std::vector<QWidget*> clientAligned;
     std::vector<TEventBinding> events;

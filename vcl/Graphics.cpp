@@ -37,16 +37,38 @@ struct Family {
     const char* requested;
     const char* files[2];         // fonts that are not in fontconfig's folders
     const char* substitutes[3];  // close substitutes with the needed glyphs
+    // Scalable faces for a family installed only as bitmap strikes, closest
+    // first. For MS Sans Serif at 11 px, measured against the bitmap strike's
+    // advances of the windows' captions ("KOLDAN" bold 45, "7850" 24,
+    // " kg " 18, "m^3" 20, "021-5550 1234" 72, "(A. Nemooneh)" 71, the
+    // brochure's address line 258): Liberation Sans is within 5 % on every
+    // one (47.0, 24.4, 17.7, 20.4, 73.9, 74.5, 261.6), Tahoma is off by 16 %
+    // on "m^3" (23.2) and DejaVu Sans is 12-34 % wider throughout.
+    const char* scalable[2];
 };
 
 const Family kFamilies[] = {
     {"Tahoma", {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"},
-     {"DejaVu Sans", "Liberation Sans", nullptr}},
+     {"DejaVu Sans", "Liberation Sans", nullptr}, {nullptr, nullptr}},
     {"MS Sans Serif", {"/usr/share/wine/fonts/ms_sans_serif.ttf", nullptr},
-     {"Liberation Sans", "DejaVu Sans", nullptr}},
-    {"Times New Roman", {nullptr, nullptr}, {"Liberation Serif", "DejaVu Serif", nullptr}},
-    {"Titr", {nullptr, nullptr}, {"DejaVu Sans", "Liberation Sans", nullptr}},
+     {"Liberation Sans", "DejaVu Sans", nullptr}, {"Liberation Sans", "Tahoma"}},
+    {"Times New Roman", {nullptr, nullptr}, {"Liberation Serif", "DejaVu Serif", nullptr}, {nullptr, nullptr}},
+    {"Titr", {nullptr, nullptr}, {"DejaVu Sans", "Liberation Sans", nullptr}, {nullptr, nullptr}},
 };
+
+// The scalable face to draw a family's text with where it resolves to
+// bitmap strikes only; empty where it is scalable or has no stand-in.
+QString ScalableStandIn(const QFont& font)
+{
+    if (QFontDatabase::isScalable(QFontInfo(font).family())) return {};
+    for (const Family& family : kFamilies) {
+        if (font.family() != QLatin1String(family.requested)) continue;
+        for (const char* s : family.scalable) {
+            if (s != nullptr && QFontDatabase::hasFamily(s)) return s;
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -81,7 +103,7 @@ QString ResolvedFamily(const QString& requested)
     return QFontInfo(font).family();
 }
 
-QFont MakeFont(const TFontStyle& style)
+QFont MakeFont(const TFontStyle& style, qreal devicePixelRatio)
 {
     PrepareFamily(style.name);
     QFont font(style.name);
@@ -89,6 +111,10 @@ QFont MakeFont(const TFontStyle& style)
     font.setBold(style.bold);
     font.setUnderline(style.underline);
     font.setStyleStrategy(QFont::PreferAntialias);
+    if (devicePixelRatio != 1) {
+        const QString standIn = ScalableStandIn(font);
+        if (!standIn.isEmpty()) font.setFamilies({standIn});
+    }
     return font;
 }
 
@@ -135,4 +161,61 @@ QImage KeyedOut(const QImage& picture)
         }
     }
     return out;
+}
+
+QString DoubleSizePath(const QString& resourcePath)
+{
+    const qsizetype dot = resourcePath.lastIndexOf('.');
+    const qsizetype slash = resourcePath.lastIndexOf('/');
+    if (dot <= slash + 1) return resourcePath + "@2x";
+    return resourcePath.left(dot) + "@2x" + resourcePath.mid(dot);
+}
+
+struct TPicture::Renderings {
+    QString path;
+    QImage plain[2];  // [0] 96 dpi, [1] twice the size
+    QImage keyed[2];
+    bool doubleLooked = false;  // whether NAME@2x.EXT was looked for
+    bool hasDouble = false;
+};
+
+TPicture::TPicture(const QString& resourcePath) : renderings_(std::make_shared<Renderings>())
+{
+    renderings_->path = resourcePath;
+    renderings_->plain[0] = LoadPicture(resourcePath);
+}
+
+QString TPicture::Path() const
+{
+    return IsNull() ? QString() : renderings_->path;
+}
+
+QSize TPicture::Size() const
+{
+    return IsNull() ? QSize(0, 0) : renderings_->plain[0].size();
+}
+
+bool TPicture::HoldsDoubleSize() const
+{
+    return !IsNull() && !(renderings_->plain[1].isNull() && renderings_->keyed[1].isNull());
+}
+
+QImage TPicture::At(qreal devicePixelRatio, bool keyed) const
+{
+    if (IsNull()) return {};
+    Renderings& r = *renderings_;
+    if (devicePixelRatio > 1 && !r.doubleLooked) {
+        r.doubleLooked = true;
+        r.hasDouble = QFile::exists(DoubleSizePath(r.path));
+    }
+    const int size = devicePixelRatio > 1 && r.hasDouble ? 1 : 0;
+    QImage& made = keyed ? r.keyed[size] : r.plain[size];
+    if (made.isNull()) {
+        // The double rendering is read here, and kept plain only when it is
+        // drawn plain.
+        const QImage plain = size == 0 || !r.plain[1].isNull() ? r.plain[size] : LoadPicture(DoubleSizePath(r.path));
+        made = keyed ? KeyedOut(plain) : plain;
+        made.setDevicePixelRatio(size == 1 ? 2 : 1);
+    }
+    return made;
 }

@@ -181,11 +181,12 @@ struct BoldRow {
     const char* name;
     const char* family;
     int height;
+    qreal ratio = 1;  // the screen's device pixel ratio the fonts are made for
 };
 
 class BoldCaptionTest : public testing::TestWithParam<BoldRow> {};
 
-double Ink(const TFontStyle& style, const QString& caption)
+double Ink(const TFontStyle& style, const QString& caption, qreal ratio)
 {
     QWidget parent;
     parent.setAutoFillBackground(true);
@@ -194,6 +195,7 @@ double Ink(const TFontStyle& style, const QString& caption)
     parent.setPalette(palette);
     auto* label = new TLabel(&parent);
     label->SetFontStyle(style);
+    label->SetScreenRatio(ratio);
     label->SetCaption(caption);
     label->ensurePolished();
     parent.resize(label->size() + QSize(4, 4));
@@ -212,14 +214,15 @@ TEST_P(BoldCaptionTest, BoldInksMoreThanRegular)
     style.name = row.family;
     style.height = row.height;
     style.color = Qt::black;
-    const double regular = Ink(style, "( Belt conveyor )");
+    const double regular = Ink(style, "( Belt conveyor )", row.ratio);
     style.bold = true;
-    const double bold = Ink(style, "( Belt conveyor )");
+    const double bold = Ink(style, "( Belt conveyor )", row.ratio);
     EXPECT_GT(bold, 1.25 * regular) << ResolvedFamily(row.family).toStdString() << ": " << bold << " vs " << regular;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BoldCaptionTest,
                          testing::Values(BoldRow{"Tahoma11", "Tahoma", 11}, BoldRow{"MSSansSerif11", "MS Sans Serif", 11},
+                                         BoldRow{"MSSansSerif11At2", "MS Sans Serif", 11, 2},
                                          BoldRow{"TimesNewRoman15", "Times New Roman", 15},
                                          BoldRow{"TimesNewRoman16", "Times New Roman", 16}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -262,10 +265,11 @@ TEST_F(BrochureWindowTest, ScrollRangeReachesTheFarthestControls)
     EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
     EXPECT_EQ(form->Image2->size(), QSize(800, 600));
     const QImage window = form->grab().toImage();
+    const qreal r = window.devicePixelRatio();
     const QColor face = form->Canvas()->palette().color(QPalette::Window);
-    EXPECT_EQ(QColor(window.pixel(700, 100)), face);  // right of the 684 x 459 picture
-    EXPECT_EQ(QColor(window.pixel(100, 500)), face);  // below it
-    EXPECT_NE(QColor(window.pixel(600, 20)), face);
+    EXPECT_EQ(QColor(window.pixel((QPointF(700, 100) * r).toPoint())), face);  // right of the 684 x 459 picture
+    EXPECT_EQ(QColor(window.pixel((QPointF(100, 500) * r).toPoint())), face);  // below it
+    EXPECT_NE(QColor(window.pixel((QPointF(600, 20) * r).toPoint())), face);
 }
 
 // Shown from the calculator's "KOLDAN" button: modal, hidden by closing,

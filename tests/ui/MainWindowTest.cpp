@@ -414,25 +414,31 @@ TEST_F(MainWindowTest, KeyboardFocusSelectsAllAndAClickPlacesTheCaret)
     EXPECT_FALSE(form->Edit1->hasSelectedText());
 }
 
+// Checked in device pixels: on a high-density screen against the pictures'
+// renderings at twice the size.
 TEST_F(MainWindowTest, KeyedPicturesLeaveTheirKeyColourOut)
 {
     const QImage window = form->grab().toImage();
-    const QImage background = LoadPicture(":/pictures/form1_background.bmp");
-    const QImage ring = LoadPicture(":/pictures/ring_inside_dia.bmp");
+    const int r = qRound(window.devicePixelRatio());
+    if (r != window.devicePixelRatio()) GTEST_SKIP() << "checked at whole ratios";
+    const QString size = r == 1 ? "" : "@2x";
+    const QImage background = LoadPicture(":/pictures/form1_background" + size + ".bmp");
+    const QImage ring = LoadPicture(":/pictures/ring_inside_dia" + size + ".bmp");
+    ASSERT_EQ(ring.size(), QSize(72, 60) * r);
     const QRgb key = ring.pixel(0, ring.height() - 1);
     ASSERT_EQ(ring.pixel(0, 0), key);
     // a key pixel of the ring shows the background picture beneath it
-    EXPECT_EQ(window.pixel(40, 78), background.pixel(40 - 8, 78 - 64));
+    EXPECT_EQ(window.pixel(40 * r, 78 * r), background.pixel((40 - 8) * r, (78 - 64) * r));
     // a drawn pixel of the ring shows itself
-    const QPoint drawn(ring.width() / 2, 2);
+    const int row = 2 * r;
     for (int x = 0; x < ring.width(); ++x) {
-        if (ring.pixel(x, drawn.y()) != key) {
-            EXPECT_EQ(window.pixel(40 + x, 78 + drawn.y()), ring.pixel(x, drawn.y()));
+        if (ring.pixel(x, row) != key) {
+            EXPECT_EQ(window.pixel(40 * r + x, 78 * r + row), ring.pixel(x, row));
             break;
         }
     }
     // the window colour shows around the logo's key colour
-    EXPECT_EQ(QColor(window.pixel(8, 8)), form->Canvas()->palette().color(QPalette::Window));
+    EXPECT_EQ(QColor(window.pixel(8 * r, 8 * r)), form->Canvas()->palette().color(QPalette::Window));
 }
 
 TEST_F(MainWindowTest, AssistiveTechnologyReadsNamesAndTheResult)

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 #include "WindowTest.h"
 #include "tests/RowName.h"
@@ -171,20 +172,29 @@ struct PictureRow {
 
 class PictureTest : public testing::TestWithParam<PictureRow> {};
 
+// Each picture and its rendering at twice the size for high-density screens
+// (NAME@2x.EXT): the same format and key colour, exactly twice the size.
 TEST_P(PictureTest, DecodesAtItsSizeWithItsKeyColour)
 {
     const PictureRow& row = GetParam();
-    const QImage picture = LoadPicture(row.path);
-    EXPECT_EQ(picture.size(), QSize(row.width, row.height));
-    if (row.key != 0) {
-        EXPECT_EQ(picture.pixel(0, picture.height() - 1) | 0xFF000000u, row.key);
-    }
-    if (QString(row.path).endsWith(".bmp")) {
-        QFile file(row.path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray header = file.read(30);
-        EXPECT_EQ(header.left(2), "BM");
-        EXPECT_EQ(static_cast<int>(header[28]), 24);  // bits per pixel
+    const QString path = row.path;
+    const qsizetype dot = path.lastIndexOf('.');
+    const QString doublePath = path.left(dot) + "@2x" + path.mid(dot);
+    for (const auto& [file, scale] : {std::pair{path, 1}, std::pair{doublePath, 2}}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(QFile::exists(file));
+        const QImage picture = LoadPicture(file);
+        EXPECT_EQ(picture.size(), QSize(row.width, row.height) * scale);
+        if (row.key != 0) {
+            EXPECT_EQ(picture.pixel(0, picture.height() - 1) | 0xFF000000u, row.key);
+        }
+        if (file.endsWith(".bmp")) {
+            QFile bmp(file);
+            ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
+            const QByteArray header = bmp.read(30);
+            EXPECT_EQ(header.left(2), "BM");
+            EXPECT_EQ(static_cast<int>(header[28]), 24);  // bits per pixel
+        }
     }
 }
 
@@ -223,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PictureTest, IconHasEverySize)
 {
-    for (int size : {128, 96, 64, 48, 32}) {
+    for (int size : {256, 192, 128, 96, 64, 48, 32}) {
         const QImage icon(QString(":/pictures/app_icon_%1.png").arg(size));
         EXPECT_EQ(icon.size(), QSize(size, size));
         EXPECT_TRUE(icon.hasAlphaChannel());
