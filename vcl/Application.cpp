@@ -122,7 +122,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 
 TApplication::~TApplication()
 {
+    pictureWorker_.request_stop();  // closed while decoding: the picture at hand is finished, no more
+    WaitForPictures();
     forms_.clear();  // windows go before the application object
+}
+
+void TApplication::WaitForPictures()
+{
+    if (pictureWorker_.joinable()) pictureWorker_.join();
 }
 
 QString TApplication::TitleFromExecutable(const QString& path)
@@ -171,9 +178,23 @@ int TApplication::Run()
 {
     if (mainForm_ == nullptr) return 0;
     new TAfterFirstPaint(mainForm_->Canvas(), [this] {
+        std::vector<TPictureJob> jobs;
         for (const auto& form : forms_) {
-            if (form.get() != mainForm_) form->Prepare();
+            if (form.get() == mainForm_) continue;
+            for (TPictureJob& job : form->Prepare()) jobs.push_back(std::move(job));
         }
+        // The worker touches no widget: it decodes into the pictures, which
+        // the window thread finds done (or waits for) when it first draws them.
+        pictureWorker_ = std::jthread([jobs = std::move(jobs)](const std::stop_token& stop) {
+            for (const TPictureJob& job : jobs) {
+                if (stop.stop_requested()) return;
+                try {
+                    if (!job.picture.IsNull()) job.picture.At(1, job.keyed);
+                } catch (const std::exception&) {
+                    // left undecoded: drawing it meets the same error on the window thread
+                }
+            }
+        });
     });
     mainForm_->show();
     return exec();

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Form.h"
@@ -45,6 +46,8 @@ public:
     }
 
     int Run();
+    // Returns once the worker has decoded the hidden windows' pictures.
+    void WaitForPictures();
 
     TForm* MainForm() const { return mainForm_; }
     QString Title() const { return title_; }
@@ -64,4 +67,7 @@ private:
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     bool inBackstopBox_ = false;
+    // Decodes the hidden windows' pictures after the main window's first
+    // paint; stopped and joined before the windows' owner goes.
+    std::jthread pictureWorker_;
 };

@@ -206,13 +206,12 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-// The 96-dpi rendering is made ready here, the double one when first
-// painted at a ratio above 1.
+// Decoded when first painted (or by the worker preparing a hidden window);
+// a picture the control takes its size from is decoded here.
 void TImage::SetPicture(const TPicture& picture)
 {
     picture_ = picture;
-    picture_.At(1, transparent_);
-    if (autoSize_ && !picture_.IsNull()) resize(picture_.Size());
+    if (autoSize_ && !picture_.IsNull()) resize(picture_.At(1, transparent_).size());
     update();
 }
 
@@ -392,7 +391,6 @@ void TBitBtn::SetScreenRatio(qreal devicePixelRatio)
 void TBitBtn::SetGlyph(const TPicture& glyph)
 {
     glyph_ = glyph;
-    glyph_.At(1, true);
     update();
 }
 
@@ -408,7 +406,7 @@ void TBitBtn::paintEvent(QPaintEvent*)
     const QFontMetrics metrics(font());
     const QSize text(CaptionWidth(caption_, font(), overstrike_), caption_.isEmpty() ? 0 : metrics.height());
     const QImage shown = glyph_.At(devicePixelRatioF(), true);
-    const QSize glyph = glyph_.Size();
+    const QSize glyph = shown.deviceIndependentSize().toSize();
     const int gap = (glyph.isEmpty() || caption_.isEmpty()) ? 0 : spacing_;
     const int shift = isDown() ? 1 : 0;
     QPoint glyphAt;

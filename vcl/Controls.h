@@ -77,6 +77,7 @@ public:
     explicit TImage(QWidget* parent);
     void SetPicture(const TPicture& picture);
     const TPicture& Picture() const { return picture_; }
+    TPictureJob PictureJob() const { return {picture_, transparent_}; }
     void SetStretch(bool stretch);
     void SetTransparent(bool transparent);
     void SetAutoSize(bool autoSize);
@@ -153,6 +154,7 @@ public:
     void SetFontStyle(const TFontStyle& style);
     void SetScreenRatio(qreal devicePixelRatio);
     void SetGlyph(const TPicture& glyph);
+    TPictureJob GlyphJob() const { return {glyph_, true}; }
     void SetLayout(TButtonLayout layout) { layout_ = layout; update(); }
     void SetSpacing(int spacing) { spacing_ = spacing; update(); }
 

@@ -273,10 +273,16 @@ void TForm::closeEvent(QCloseEvent* event)
     if (application_.MainForm() == this) QCoreApplication::quit();
 }
 
-void TForm::Prepare()
+std::vector<TPictureJob> TForm::Prepare()
 {
     ensurePolished();
     winId();
+    std::vector<TPictureJob> jobs;
+    for (auto* image : graphicLayer_->findChildren<TImage*>(Qt::FindDirectChildrenOnly)) {
+        jobs.push_back(image->PictureJob());
+    }
+    for (auto* button : canvas_->findChildren<TBitBtn*>(Qt::FindDirectChildrenOnly)) jobs.push_back(button->GlyphJob());
+    return jobs;
 }
 
 int TForm::ShowModal()

@@ -16,6 +16,8 @@
 #include <QRect>
 #include <QScrollArea>
 #include <QWidget>
+
+#include "Graphics.h"
 #include <functional>
 #include <stdexcept>
 #include <string_view>
@@ -66,8 +68,9 @@ public:
     // Shows the window modally and returns when it is hidden again.
     int ShowModal();
     // Readies a hidden window for its first showing: fonts, captions
-    // measured, native window created.
-    void Prepare();
+    // measured, native window created. Returns its pictures, for a worker to
+    // decode before the window needs them.
+    std::vector<TPictureJob> Prepare();
 
     TApplication& Application() const { return application_; }
     QWidget* Canvas() const { return canvas_; }

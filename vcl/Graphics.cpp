@@ -6,7 +6,10 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QResource>
 #include <QSet>
+#include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 #include "Jpeg.h"
@@ -118,11 +121,56 @@ QFont MakeFont(const TFontStyle& style, qreal devicePixelRatio)
     return font;
 }
 
-QImage TBitmap::Load(const QByteArray& bytes)
+namespace {
+
+quint32 LittleEndian(const uchar* at, int bytes)
 {
-    QImage image;
+    quint32 value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
+    return value;
+}
+
+// A 24-bit uncompressed bitmap, what the render script writes, read straight
+// into 32-bit rows; an empty image for anything else.
+QImage ReadPlainBitmap(const QByteArray& bytes, const QSize& clip)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size < 54 || data[0] != 'B' || data[1] != 'M') return {};
+    const quint32 offset = LittleEndian(data + 10, 4);
+    const quint32 header = LittleEndian(data + 14, 4);
+    const auto width = static_cast<qint32>(LittleEndian(data + 18, 4));
+    const auto height = static_cast<qint32>(LittleEndian(data + 22, 4));
+    const quint32 planes = LittleEndian(data + 26, 2);
+    const quint32 bits = LittleEndian(data + 28, 2);
+    const quint32 compression = LittleEndian(data + 30, 4);
+    if (header < 40 || planes != 1 || bits != 24 || compression != 0) return {};
+    if (width <= 0 || width > 32767 || height == 0 || height < -32767 || height > 32767) return {};
+    const int rows = height > 0 ? height : -height;
+    const qsizetype stride = (static_cast<qsizetype>(width) * 3 + 3) / 4 * 4;
+    if (offset > static_cast<quint32>(size) || stride * rows > size - static_cast<qsizetype>(offset)) return {};
+    const int shownWidth = clip.isValid() ? std::min(width, clip.width()) : width;
+    const int shownRows = clip.isValid() ? std::min(rows, clip.height()) : rows;
+    QImage image(shownWidth, shownRows, QImage::Format_RGB32);
+    if (image.isNull()) throw std::runtime_error("Bitmap image is too large");
+    for (int y = 0; y < shownRows; ++y) {
+        const uchar* from = data + offset + stride * (height > 0 ? rows - 1 - y : y);
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < shownWidth; ++x, from += 3) to[x] = qRgb(from[2], from[1], from[0]);
+    }
+    return image;
+}
+
+}  // namespace
+
+QImage TBitmap::Load(const QByteArray& bytes, const QSize& clip)
+{
+    QImage image = ReadPlainBitmap(bytes, clip);
+    if (!image.isNull()) return image;
     if (!image.loadFromData(bytes, "BMP")) throw std::runtime_error("Bitmap image is not valid");
-    return image.convertToFormat(QImage::Format_RGB32);
+    image = image.convertToFormat(QImage::Format_RGB32);
+    return clip.isValid() ? image.copy(0, 0, std::min(image.width(), clip.width()), std::min(image.height(), clip.height()))
+                          : image;
 }
 
 QImage TJPEGImage::Load(const QByteArray& bytes)
@@ -137,14 +185,21 @@ QImage TJPEGImage::Load(const QByteArray& bytes)
     return image;
 }
 
-QImage LoadPicture(const QString& resourcePath)
+QImage LoadPicture(const QString& resourcePath, const QSize& clip)
 {
-    QFile file(resourcePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("picture not found: " + resourcePath.toStdString());
+    // An uncompressed resource is read where it lies, without a copy.
+    const QResource resource(resourcePath);
+    QByteArray bytes;
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+        bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+    } else {
+        QFile file(resourcePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error("picture not found: " + resourcePath.toStdString());
+        }
+        bytes = file.readAll();
     }
-    const QByteArray bytes = file.readAll();
-    if (resourcePath.endsWith(".bmp", Qt::CaseInsensitive)) return TBitmap::Load(bytes);
+    if (resourcePath.endsWith(".bmp", Qt::CaseInsensitive)) return TBitmap::Load(bytes, clip);
     if (resourcePath.endsWith(".jpg", Qt::CaseInsensitive)) return TJPEGImage::Load(bytes);
     throw std::runtime_error("unknown picture type: " + resourcePath.toStdString());
 }
@@ -173,16 +228,20 @@ QString DoubleSizePath(const QString& resourcePath)
 
 struct TPicture::Renderings {
     QString path;
+    QSize clip;
+    std::mutex lock;  // held while a rendering is decoded or made keyed
+    QSize size;       // of the 96-dpi rendering, once decoded
     QImage plain[2];  // [0] 96 dpi, [1] twice the size
     QImage keyed[2];
     bool doubleLooked = false;  // whether NAME@2x.EXT was looked for
     bool hasDouble = false;
 };
 
-TPicture::TPicture(const QString& resourcePath) : renderings_(std::make_shared<Renderings>())
+TPicture::TPicture(const QString& resourcePath, const QSize& clip) : renderings_(std::make_shared<Renderings>())
 {
+    if (!QFile::exists(resourcePath)) throw std::runtime_error("picture not found: " + resourcePath.toStdString());
     renderings_->path = resourcePath;
-    renderings_->plain[0] = LoadPicture(resourcePath);
+    renderings_->clip = clip;
 }
 
 QString TPicture::Path() const
@@ -192,18 +251,27 @@ QString TPicture::Path() const
 
 QSize TPicture::Size() const
 {
-    return IsNull() ? QSize(0, 0) : renderings_->plain[0].size();
+    if (IsNull()) return QSize(0, 0);
+    {
+        const std::lock_guard<std::mutex> hold(renderings_->lock);
+        if (!renderings_->keyed[0].isNull()) return renderings_->keyed[0].size();
+        if (!renderings_->plain[0].isNull()) return renderings_->plain[0].size();
+    }
+    return At(1, false).size();
 }
 
 bool TPicture::HoldsDoubleSize() const
 {
-    return !IsNull() && !(renderings_->plain[1].isNull() && renderings_->keyed[1].isNull());
+    if (IsNull()) return false;
+    const std::lock_guard<std::mutex> hold(renderings_->lock);
+    return !(renderings_->plain[1].isNull() && renderings_->keyed[1].isNull());
 }
 
 QImage TPicture::At(qreal devicePixelRatio, bool keyed) const
 {
     if (IsNull()) return {};
     Renderings& r = *renderings_;
+    const std::lock_guard<std::mutex> hold(r.lock);
     if (devicePixelRatio > 1 && !r.doubleLooked) {
         r.doubleLooked = true;
         r.hasDouble = QFile::exists(DoubleSizePath(r.path));
@@ -211,9 +279,11 @@ QImage TPicture::At(qreal devicePixelRatio, bool keyed) const
     const int size = devicePixelRatio > 1 && r.hasDouble ? 1 : 0;
     QImage& made = keyed ? r.keyed[size] : r.plain[size];
     if (made.isNull()) {
-        // The double rendering is read here, and kept plain only when it is
-        // drawn plain.
-        const QImage plain = size == 0 || !r.plain[1].isNull() ? r.plain[size] : LoadPicture(DoubleSizePath(r.path));
+        // Decoded here the first time; a keyed rendering keeps no plain copy
+        // beside it unless the plain one is drawn too.
+        const QImage plain = !r.plain[size].isNull() ? r.plain[size]
+                             : size == 0            ? LoadPicture(r.path, r.clip)
+                                                    : LoadPicture(DoubleSizePath(r.path), r.clip * 2);
         made = keyed ? KeyedOut(plain) : plain;
         made.setDevicePixelRatio(size == 1 ? 2 : 1);
     }

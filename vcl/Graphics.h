@@ -36,7 +36,8 @@ QString ResolvedFamily(const QString& requested);
 
 class TBitmap {
 public:
-    static QImage Load(const QByteArray& bytes);  // throws std::runtime_error
+    // With a clip, only that much of the top-left corner is decoded.
+    static QImage Load(const QByteArray& bytes, const QSize& clip = QSize());  // throws std::runtime_error
 };
 
 class TJPEGImage {
@@ -44,8 +45,9 @@ public:
     static QImage Load(const QByteArray& bytes);  // throws EJPEGError
 };
 
-// Reads a picture resource by its file name's ending (.bmp or .jpg).
-QImage LoadPicture(const QString& resourcePath);
+// Reads a picture resource by its file name's ending (.bmp or .jpg). With a
+// clip, a bitmap is decoded only as far as that much of its top-left corner.
+QImage LoadPicture(const QString& resourcePath, const QSize& clip = QSize());
 
 // The picture with every pixel of its bottom-left pixel's colour left out.
 QImage KeyedOut(const QImage& picture);
@@ -55,20 +57,25 @@ QString DoubleSizePath(const QString& resourcePath);
 
 // One picture of the resources in its renderings: NAME.EXT, drawn for
 // 96 dpi, and NAME@2x.EXT, the same drawing at twice the size, used at
-// device pixel ratios above 1 where it exists. The 96-dpi rendering is read
-// when the picture is made (a missing file is an error then); the double one
-// only when first asked for. Each rendering comes plain or keyed (its
-// bottom-left colour left out), made once. Copies share the renderings.
+// device pixel ratios above 1 where it exists. Making a picture only checks
+// that its file exists (a missing file is an error then); each rendering is
+// decoded when first asked for, by the window thread or by a worker that
+// prepares a hidden window's pictures, never twice: the two take turns on a
+// lock, and whoever comes second finds it done. A rendering is kept plain or
+// keyed (its bottom-left colour left out), as it is asked for. A clipped
+// picture is shown unscaled in a fixed box: only that much of its top-left
+// corner is ever decoded. Copies share the renderings.
 class TPicture {
 public:
     TPicture() = default;
-    explicit TPicture(const QString& resourcePath);  // throws std::runtime_error
+    explicit TPicture(const QString& resourcePath, const QSize& clip = QSize());  // throws std::runtime_error
 
     bool IsNull() const { return renderings_ == nullptr; }
     QString Path() const;
-    QSize Size() const;  // logical pixels: the 96-dpi rendering's size
+    QSize Size() const;  // logical pixels: the 96-dpi rendering's size (decodes it)
     // The rendering to draw at that device pixel ratio, carrying its own
     // ratio (1 or 2), so that it covers Size() logical pixels either way.
+    // Safe to call from any thread.
     QImage At(qreal devicePixelRatio, bool keyed) const;
     // Whether the double rendering has been read: only once the picture was
     // asked for at a ratio above 1.
@@ -77,4 +84,10 @@ public:
 private:
     struct Renderings;
     std::shared_ptr<Renderings> renderings_;
+};
+
+// A picture to decode ahead of its window's first showing, as it is drawn.
+struct TPictureJob {
+    TPicture picture;
+    bool keyed;
 };
