@@ -53,13 +53,13 @@ bool MeasureOverstrikeBold(const QFont& font)
     return regularArea > 0 && OutlineArea(boldFace) < 1.2 * regularArea;
 }
 
-// The answer depends only on the font, and a window asks it for many labels
-// of few fonts: it is kept per font.
+// The answer is the family's, whatever the size, and a window asks it for
+// many labels of few families: it is kept per family.
 bool OverstrikeBold(const QFont& font)
 {
     if (!font.bold()) return false;
     static QHash<QString, bool> known;
-    const QString key = font.key();
+    const QString key = font.family();
     const auto found = known.constFind(key);
     if (found != known.constEnd()) return *found;
     const bool overstrike = MeasureOverstrikeBold(font);
