@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   1. the program's tests, benchmarks built (dev preset)
-#   2. the core and its tests under AddressSanitizer + UBSan (sanitize preset)
+#   2. the program and all its tests, window tests included (offscreen), under
+#      AddressSanitizer + UBSan (sanitize preset)
 #   3. the core's libFuzzer targets, each for a bounded time (fuzz preset)
 set -euo pipefail
 cd "$(dirname "$0")/.."
