@@ -14,9 +14,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Called once the size is known; returns the first row and sets the
-// distance in bytes between rows (at least width * 4), or returns nullptr
-// when it cannot hold the picture.
+// Called once the size is known, before the picture is decoded; returns the
+// first row and sets the distance in bytes between rows (at least width * 4),
+// or returns nullptr when it cannot hold the picture. An exception it throws
+// comes out of DecodeJpeg as it is.
 using TJpegRows = std::function<std::uint8_t*(int width, int height, std::size_t& stride)>;
 
 void DecodeJpeg(const std::uint8_t* data, std::size_t size, const TJpegRows& rows);

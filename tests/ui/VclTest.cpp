@@ -250,25 +250,92 @@ TEST(JpegTest, PixelsMatchAnIndependentDecoder)
     EXPECT_EQ(TJPEGImage::Load(bytes), reference.convertToFormat(QImage::Format_RGB32));
 }
 
-TEST(JpegTest, BadDataRaisesAnErrorInsteadOfEndingTheProgram)
+QByteArray Silo()
 {
-    EXPECT_THROW(TJPEGImage::Load(QByteArray()), EJPEGError);
-    EXPECT_THROW(TJPEGImage::Load(QByteArray("not a picture at all")), EJPEGError);
     QFile file(":/pictures/entry05_silo.jpg");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray good = file.readAll();
-    EXPECT_THROW(TJPEGImage::Load(good.left(40)), EJPEGError);  // cut inside the header
-    QByteArray scrambled = good;
-    for (qsizetype i = 2; i < 400; i += 7) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
-    try {
-        const QImage image = TJPEGImage::Load(scrambled);
-        EXPECT_FALSE(image.isNull());
-    } catch (const EJPEGError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("JPEG error: ", 0), 0u);
-    }
-    // a picture cut short keeps its size; libjpeg fills what is missing
-    EXPECT_EQ(TJPEGImage::Load(good.left(good.size() / 2)).size(), QSize(619, 438));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Every 7th byte from 2 XOR 0x5A. Byte 2 is the 0xFF of the JFIF APP0
+// marker, so libjpeg skips 18 bytes (a warning) to the quantization table
+// at 20; its length's low byte, 23, now reads 0x19, and 25 bytes cannot
+// hold the 65 of an 8-bit table.
+QByteArray ScrambleHeader(QByteArray jpeg)
+{
+    EXPECT_EQ(jpeg.mid(18, 6).toHex(), "0000ffdb0043") << "the picture no longer starts with APP0 then DQT";
+    for (qsizetype i = 2; i < 400; i += 7) jpeg[i] = static_cast<char>(jpeg[i] ^ 0x5A);
+    return jpeg;
+}
+
+// The baseline frame header (SOF0) gets a height of 0.
+QByteArray ZeroFrameHeight(QByteArray jpeg)
+{
+    qsizetype at = 2;
+    while (at + 8 < jpeg.size() && static_cast<uchar>(jpeg[at]) == 0xFF) {
+        if (static_cast<uchar>(jpeg[at + 1]) == 0xC0) {
+            jpeg[at + 5] = jpeg[at + 6] = 0;
+            return jpeg;
+        }
+        at += 2 + (static_cast<uchar>(jpeg[at + 2]) << 8 | static_cast<uchar>(jpeg[at + 3]));
+    }
+    ADD_FAILURE() << "no SOF0";
+    return jpeg;
+}
+
+// 64 zero bytes in the middle of the coded picture data: zeros never form a
+// marker, so only the Huffman decoding goes wrong there.
+QByteArray ZeroScanData(QByteArray jpeg)
+{
+    for (qsizetype i = jpeg.size() / 2; i < jpeg.size() / 2 + 64; ++i) jpeg[i] = 0;
+    return jpeg;
+}
+
+struct DamageRow {
+    const char* name;
+    QByteArray (*damage)(QByteArray);
+    const char* error;  // nullptr: the whole picture comes back
+};
+
+class DamagedJpegTest : public testing::TestWithParam<DamageRow> {};
+
+// A damaged header is an EJPEGError carrying libjpeg's own message; damaged
+// or missing picture data is only a warning to libjpeg, which fills in what
+// it cannot decode: the picture keeps its size and its rows above the damage.
+TEST_P(DamagedJpegTest, FailsWithLibjpegsMessageOrDecodesAtFullSize)
+{
+    const QByteArray intact = Silo();
+    ASSERT_FALSE(intact.isEmpty());
+    const QByteArray damaged = GetParam().damage(intact);
+    if (GetParam().error != nullptr) {
+        try {
+            TJPEGImage::Load(damaged);
+            ADD_FAILURE() << "decoded";
+        } catch (const EJPEGError& e) {
+            EXPECT_STREQ(e.what(), GetParam().error);
+        }
+        return;
+    }
+    const QImage image = TJPEGImage::Load(damaged);
+    const QImage reference = TJPEGImage::Load(intact);
+    ASSERT_EQ(image.size(), QSize(619, 438));
+    EXPECT_EQ(image.copy(0, 0, 619, 16), reference.copy(0, 0, 619, 16));
+    EXPECT_NE(image, reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedJpegTest,
+    testing::Values(
+        DamageRow{"Empty", [](QByteArray) { return QByteArray(); }, "JPEG error: empty picture"},
+        DamageRow{"NotAPicture", [](QByteArray) { return QByteArray("not a picture at all"); },
+                  "JPEG error: Not a JPEG file: starts with 0x6e 0x6f"},
+        // the source's end brings a made-up end-of-image marker before any frame
+        DamageRow{"CutInsideTheQuantizationTable", [](QByteArray jpeg) { return jpeg.left(40); },
+                  "JPEG error: JPEG datastream contains no image"},
+        DamageRow{"HeaderScrambled", ScrambleHeader, "JPEG error: Bogus marker length"},
+        DamageRow{"FrameHeightZero", ZeroFrameHeight, "JPEG error: Empty JPEG image (DNL not supported)"},
+        DamageRow{"CutInHalf", [](QByteArray jpeg) { return jpeg.left(jpeg.size() / 2); }, nullptr},
+        DamageRow{"ScanDataZeroedInTheMiddle", ZeroScanData, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FontTest, NamedFontsResolveToTheirDebianFontsOrCloseSubstitutes)
 {
