@@ -189,7 +189,7 @@ int TApplication::Run()
             for (const TPictureJob& job : jobs) {
                 if (stop.stop_requested()) return;
                 try {
-                    if (!job.picture.IsNull()) job.picture.At(1, job.keyed);
+                    job.Run();
                 } catch (const std::exception&) {
                     // left undecoded: drawing it meets the same error on the window thread
                 }

@@ -240,7 +240,7 @@ void TImage::paintEvent(QPaintEvent*)
 {
     if (picture_.IsNull()) return;
     const qreal ratio = devicePixelRatioF();
-    const QImage shown = picture_.At(ratio, transparent_);
+    const QImage shown = stretch_ ? picture_.Stretched(size(), ratio, transparent_) : picture_.At(ratio, transparent_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !stretch_ && shown.devicePixelRatio() != ratio);
     if (stretch_) {

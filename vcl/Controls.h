@@ -77,7 +77,10 @@ public:
     explicit TImage(QWidget* parent);
     void SetPicture(const TPicture& picture);
     const TPicture& Picture() const { return picture_; }
-    TPictureJob PictureJob() const { return {picture_, transparent_}; }
+    // The only sizes a stretched picture is shown at: copies at those sizes
+    // are kept instead of the whole decoded picture.
+    void KeepStretchedSizes(const std::vector<QSize>& sizes) { picture_.KeepStretchedSizes(sizes); }
+    TPictureJob PictureJob() const { return {picture_, transparent_, stretch_ ? size() : QSize()}; }
     void SetStretch(bool stretch);
     void SetTransparent(bool transparent);
     void SetAutoSize(bool autoSize);
@@ -154,7 +157,7 @@ public:
     void SetFontStyle(const TFontStyle& style);
     void SetScreenRatio(qreal devicePixelRatio);
     void SetGlyph(const TPicture& glyph);
-    TPictureJob GlyphJob() const { return {glyph_, true}; }
+    TPictureJob GlyphJob() const { return {glyph_, true, QSize()}; }
     void SetLayout(TButtonLayout layout) { layout_ = layout; update(); }
     void SetSpacing(int spacing) { spacing_ = spacing; update(); }
 

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QResource>
 #include <QSet>
@@ -229,13 +230,56 @@ QString DoubleSizePath(const QString& resourcePath)
 struct TPicture::Renderings {
     QString path;
     QSize clip;
+    std::vector<QSize> stretchedSizes;  // logical sizes it is shown stretched at
     std::mutex lock;  // held while a rendering is decoded or made keyed
-    QSize size;       // of the 96-dpi rendering, once decoded
     QImage plain[2];  // [0] 96 dpi, [1] twice the size
     QImage keyed[2];
+    std::vector<QImage> stretched[2][2];  // [size][keyed], one per stretched size
     bool doubleLooked = false;  // whether NAME@2x.EXT was looked for
     bool hasDouble = false;
+
+    int SizeFor(qreal devicePixelRatio)
+    {
+        if (devicePixelRatio > 1 && !doubleLooked) {
+            doubleLooked = true;
+            hasDouble = QFile::exists(DoubleSizePath(path));
+        }
+        return devicePixelRatio > 1 && hasDouble ? 1 : 0;
+    }
+    QImage Decode(int size) const
+    {
+        return size == 0 ? LoadPicture(path, clip) : LoadPicture(DoubleSizePath(path), clip * 2);
+    }
+    // The rendering, decoded and keyed if need be; with the lock held.
+    QImage Made(int size, bool keyedToo)
+    {
+        QImage& made = keyedToo ? keyed[size] : plain[size];
+        if (!made.isNull()) return made;
+        const QImage decoded = !plain[size].isNull() ? plain[size] : Decode(size);
+        QImage result = keyedToo ? KeyedOut(decoded) : decoded;
+        result.setDevicePixelRatio(size == 1 ? 2 : 1);
+        return result;
+    }
 };
+
+namespace {
+
+// The picture drawn stretched into a copy of the given logical size, pixel
+// for pixel as drawing it stretched into a window makes it.
+QImage StretchedCopy(const QImage& whole, const QSize& size)
+{
+    const qreal ratio = whole.devicePixelRatio();
+    QImage copy(size * ratio, whole.format());
+    copy.setDevicePixelRatio(ratio);
+    copy.fill(Qt::transparent);
+    QPainter painter(&copy);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(QPoint(0, 0), size), whole);
+    return copy;
+}
+
+}  // namespace
 
 TPicture::TPicture(const QString& resourcePath, const QSize& clip) : renderings_(std::make_shared<Renderings>())
 {
@@ -264,7 +308,8 @@ bool TPicture::HoldsDoubleSize() const
 {
     if (IsNull()) return false;
     const std::lock_guard<std::mutex> hold(renderings_->lock);
-    return !(renderings_->plain[1].isNull() && renderings_->keyed[1].isNull());
+    const Renderings& r = *renderings_;
+    return !(r.plain[1].isNull() && r.keyed[1].isNull() && r.stretched[1][0].empty() && r.stretched[1][1].empty());
 }
 
 QImage TPicture::At(qreal devicePixelRatio, bool keyed) const
@@ -272,20 +317,49 @@ QImage TPicture::At(qreal devicePixelRatio, bool keyed) const
     if (IsNull()) return {};
     Renderings& r = *renderings_;
     const std::lock_guard<std::mutex> hold(r.lock);
-    if (devicePixelRatio > 1 && !r.doubleLooked) {
-        r.doubleLooked = true;
-        r.hasDouble = QFile::exists(DoubleSizePath(r.path));
-    }
-    const int size = devicePixelRatio > 1 && r.hasDouble ? 1 : 0;
+    const int size = r.SizeFor(devicePixelRatio);
+    // Decoded here the first time; a keyed rendering keeps no plain copy
+    // beside it unless the plain one is drawn too.
     QImage& made = keyed ? r.keyed[size] : r.plain[size];
-    if (made.isNull()) {
-        // Decoded here the first time; a keyed rendering keeps no plain copy
-        // beside it unless the plain one is drawn too.
-        const QImage plain = !r.plain[size].isNull() ? r.plain[size]
-                             : size == 0            ? LoadPicture(r.path, r.clip)
-                                                    : LoadPicture(DoubleSizePath(r.path), r.clip * 2);
-        made = keyed ? KeyedOut(plain) : plain;
-        made.setDevicePixelRatio(size == 1 ? 2 : 1);
-    }
+    if (made.isNull()) made = r.Made(size, keyed);
     return made;
+}
+
+void TPicture::KeepStretchedSizes(const std::vector<QSize>& sizes)
+{
+    if (IsNull()) return;
+    const std::lock_guard<std::mutex> hold(renderings_->lock);
+    renderings_->stretchedSizes = sizes;
+}
+
+QImage TPicture::Stretched(const QSize& size, qreal devicePixelRatio, bool keyed) const
+{
+    if (IsNull()) return {};
+    // Copies are made where they come out exact: at the ratio of a rendering.
+    if (devicePixelRatio == 1 || devicePixelRatio == 2) {
+        Renderings& r = *renderings_;
+        const std::lock_guard<std::mutex> hold(r.lock);
+        const auto kept = std::find(r.stretchedSizes.begin(), r.stretchedSizes.end(), size);
+        const int rendering = r.SizeFor(devicePixelRatio);
+        if (kept != r.stretchedSizes.end() && rendering + 1 == devicePixelRatio) {
+            std::vector<QImage>& copies = r.stretched[rendering][keyed ? 1 : 0];
+            if (copies.empty()) {
+                // One decode makes every kept size; the whole decode is then let go.
+                const QImage& held = keyed ? r.keyed[rendering] : r.plain[rendering];
+                const QImage whole = held.isNull() ? r.Made(rendering, keyed) : held;
+                for (const QSize& each : r.stretchedSizes) copies.push_back(StretchedCopy(whole, each));
+            }
+            return copies[static_cast<std::size_t>(kept - r.stretchedSizes.begin())];
+        }
+    }
+    return At(devicePixelRatio, keyed);
+}
+
+void TPictureJob::Run() const
+{
+    if (stretchedTo.isValid()) {
+        picture.Stretched(stretchedTo, 1, keyed);
+    } else {
+        picture.At(1, keyed);
+    }
 }

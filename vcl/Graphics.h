@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QString>
 #include <memory>
+#include <vector>
 
 // A colour name of the layout data: "clXxx" or "#rrggbb".
 QColor ColorFromName(const QString& name);
@@ -64,7 +65,10 @@ QString DoubleSizePath(const QString& resourcePath);
 // lock, and whoever comes second finds it done. A rendering is kept plain or
 // keyed (its bottom-left colour left out), as it is asked for. A clipped
 // picture is shown unscaled in a fixed box: only that much of its top-left
-// corner is ever decoded. Copies share the renderings.
+// corner is ever decoded. A stretched picture told the sizes it is shown at
+// keeps, once decoded, only copies at those sizes (made exactly as drawing
+// it stretched would make them), not the whole decode. Copies share the
+// renderings.
 class TPicture {
 public:
     TPicture() = default;
@@ -77,6 +81,13 @@ public:
     // ratio (1 or 2), so that it covers Size() logical pixels either way.
     // Safe to call from any thread.
     QImage At(qreal devicePixelRatio, bool keyed) const;
+    // The sizes, in logical pixels, a stretched picture is shown at; told
+    // before it is first decoded.
+    void KeepStretchedSizes(const std::vector<QSize>& sizes);
+    // What to draw the picture from, stretched to that logical size: a copy
+    // of exactly that size at the ratio where one is kept, else the whole
+    // rendering. Either way it is drawn with drawImage(rect, image).
+    QImage Stretched(const QSize& size, qreal devicePixelRatio, bool keyed) const;
     // Whether the double rendering has been read: only once the picture was
     // asked for at a ratio above 1.
     bool HoldsDoubleSize() const;
@@ -90,4 +101,6 @@ private:
 struct TPictureJob {
     TPicture picture;
     bool keyed;
+    QSize stretchedTo;  // the logical size it is shown stretched at, or empty
+    void Run() const;
 };

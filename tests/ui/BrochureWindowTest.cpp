@@ -2,10 +2,13 @@
 // (mouse and keys), thumbnails and the enlarged pictures, modality over the
 // calculator, keeping its state between showings, and scrolling.
 #include <QAccessible>
+#include <QDir>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <thread>
 
 #include "WindowTest.h"
 #include "brochure/ServiceCatalogue.h"
@@ -270,6 +273,81 @@ TEST_F(BrochureWindowTest, ScrollRangeReachesTheFarthestControls)
     EXPECT_EQ(QColor(window.pixel((QPointF(700, 100) * r).toPoint())), face);  // right of the 684 x 459 picture
     EXPECT_EQ(QColor(window.pixel((QPointF(100, 500) * r).toPoint())), face);  // below it
     EXPECT_NE(QColor(window.pixel((QPointF(600, 20) * r).toPoint())), face);
+}
+
+// The sample pictures as the window shows them, thumbnail and enlarged, are
+// the whole decoded picture stretched without smoothing, pixel for pixel.
+class SamplePictureTest : public BrochureWindowTest, public testing::WithParamInterface<ThumbnailRow> {};
+
+QImage StretchedReference(const QString& path, const QSize& size)
+{
+    const QImage whole = LoadPicture(path);
+    QImage expected(size, QImage::Format_RGB32);
+    QPainter painter(&expected);
+    painter.drawImage(QRect(QPoint(0, 0), size), whole);
+    return expected;
+}
+
+TEST_P(SamplePictureTest, ShownAsTheWholePictureStretched)
+{
+    if (form->devicePixelRatioF() != 1) GTEST_SKIP() << "compares renderings at a ratio of 1";
+    TImage* picture = form->Control<TImage>(GetParam().picture);
+    const QString path = QString(":/pictures/entry%1_").arg(GetParam().entry, 2, 10, QChar('0'));
+    QString file;
+    for (const QString& name : QDir(":/pictures").entryList({path.mid(11) + "*.jpg"})) {
+        if (!name.contains('@')) file = ":/pictures/" + name;
+    }
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(picture->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              StretchedReference(file, QSize(49, 41)));
+    QTest::mouseClick(picture, Qt::LeftButton);
+    EXPECT_EQ(picture->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              StretchedReference(file, kEnlarged.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SamplePictureTest,
+    testing::Values(ThumbnailRow{"Image1", 1, "( Belt conveyor )"}, ThumbnailRow{"Image6", 5, "( Bin silo )"},
+                    ThumbnailRow{"Image11", 10, "( 3D Drawing )"}),
+    [](const auto& info) { return std::string(info.param.picture); });
+
+// A hidden brochure's pictures are decoded on a worker while the window
+// thread may already show it: the window waits for what is not ready and
+// shows exactly what a window decoding on its own shows. A window that goes
+// while its pictures are decoded leaves the worker nothing dangling.
+TEST(BrochurePicturesTest, DecodedOnAWorkerWhileTheWindowShows)
+{
+    const QRect pictures(0, 0, 440, 330);
+    auto reference = MakeForm<TForm3>();
+    reference->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reference.get()));
+    if (reference->devicePixelRatioF() != 1) GTEST_SKIP() << "compares renderings at a ratio of 1";
+    const QImage expected = reference->grab(pictures).toImage();
+    QTest::mouseClick(reference->Image11, Qt::LeftButton);
+    const QImage expectedEnlarged = reference->grab(pictures).toImage();
+    reference->hide();
+
+    auto form = MakeForm<TForm3>();
+    const std::vector<TPictureJob> jobs = form->Prepare();
+    std::thread worker([&jobs] {
+        for (const TPictureJob& job : jobs) job.Run();
+    });
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QImage shown = form->grab(pictures).toImage();
+    QTest::mouseClick(form->Image11, Qt::LeftButton);
+    const QImage shownEnlarged = form->grab(pictures).toImage();
+    worker.join();
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shownEnlarged, expectedEnlarged);
+
+    auto gone = MakeForm<TForm3>();
+    std::vector<TPictureJob> orphaned = gone->Prepare();
+    std::thread late([jobs = std::move(orphaned)] {
+        for (const TPictureJob& job : jobs) job.Run();
+    });
+    gone.reset();
+    late.join();
 }
 
 // Shown from the calculator's "KOLDAN" button: modal, hidden by closing,

@@ -145,7 +145,7 @@ TEST(FormReaderTest, BindsEventsByHandlerName)
 class TThrowingWidget : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override { throw std::runtime_error("paint failed"); }
-    void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("press failed"); }
+    void keyPressEvent(QKeyEvent*) override { throw std::runtime_error("press failed"); }
 };
 
 TEST(ApplicationTest, StrayErrorsGetABoxFromInputOnlyNeverFromPainting)
@@ -158,7 +158,9 @@ TEST(ApplicationTest, StrayErrorsGetABoxFromInputOnlyNeverFromPainting)
         widget.repaint();
     });
     EXPECT_FALSE(painted.shown);
-    const TBoxSeen pressed = CatchErrorBox([&] { QTest::mouseClick(&widget, Qt::LeftButton); });
+    widget.setFocusPolicy(Qt::StrongFocus);
+    widget.setFocus();
+    const TBoxSeen pressed = CatchErrorBox([&] { QTest::keyClick(&widget, Qt::Key_A); });
     EXPECT_TRUE(pressed.shown);
     EXPECT_EQ(pressed.text, "press failed.");
 }
