@@ -2,6 +2,8 @@
 // the error box.
 #include "Application.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFileInfo>
@@ -183,6 +185,11 @@ int TApplication::Run()
             if (form.get() == mainForm_) continue;
             for (TPictureJob& job : form->Prepare()) jobs.push_back(std::move(job));
         }
+        // Largest pictures first: each whole decode is let go once its copies
+        // are made, so the most memory is held while the fewest copies exist.
+        std::stable_sort(jobs.begin(), jobs.end(), [](const TPictureJob& a, const TPictureJob& b) {
+            return a.picture.EncodedSize() > b.picture.EncodedSize();
+        });
         // The worker touches no widget: it decodes into the pictures, which
         // the window thread finds done (or waits for) when it first draws them.
         pictureWorker_ = std::jthread([jobs = std::move(jobs)](const std::stop_token& stop) {

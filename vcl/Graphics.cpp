@@ -2,6 +2,7 @@
 #include "Graphics.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -276,7 +277,9 @@ QImage StretchedCopy(const QImage& whole, const QSize& size)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QRect(QPoint(0, 0), size), whole);
-    return copy;
+    painter.end();
+    // An opaque copy is kept in three bytes a pixel; it draws the same.
+    return whole.hasAlphaChannel() ? copy : copy.convertToFormat(QImage::Format_RGB888);
 }
 
 }  // namespace
@@ -291,6 +294,11 @@ TPicture::TPicture(const QString& resourcePath, const QSize& clip) : renderings_
 QString TPicture::Path() const
 {
     return IsNull() ? QString() : renderings_->path;
+}
+
+qint64 TPicture::EncodedSize() const
+{
+    return IsNull() ? 0 : QFileInfo(renderings_->path).size();
 }
 
 QSize TPicture::Size() const

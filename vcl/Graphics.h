@@ -76,6 +76,7 @@ public:
 
     bool IsNull() const { return renderings_ == nullptr; }
     QString Path() const;
+    qint64 EncodedSize() const;  // bytes of the 96-dpi file, a measure of its decode
     QSize Size() const;  // logical pixels: the 96-dpi rendering's size (decodes it)
     // The rendering to draw at that device pixel ratio, carrying its own
     // ratio (1 or 2), so that it covers Size() logical pixels either way.
