@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include "Controls.h"
 #include "ErrorBox.h"
@@ -162,7 +163,8 @@ public:
     {
         if (event->type() == QEvent::Paint && work_) {
             watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, std::exchange(work_, {}), Qt::QueuedConnection);
+            // once the paint has been flushed and what was queued meanwhile is done
+            QTimer::singleShot(0, this, std::exchange(work_, {}));
         }
         return false;
     }

@@ -43,10 +43,10 @@ double OutlineArea(const QRawFont& font)
 // regular ones. A family with a single face is taken as it is.
 bool MeasureOverstrikeBold(const QFont& font)
 {
-    if (!QFontDatabase::isScalable(QFontInfo(font).family())) return true;
+    const QRawFont boldFace = QRawFont::fromFont(font);
+    if (!QFontDatabase::isScalable(boldFace.familyName(), boldFace.styleName())) return true;
     QFont regular(font);
     regular.setBold(false);
-    const QRawFont boldFace = QRawFont::fromFont(font);
     const QRawFont regularFace = QRawFont::fromFont(regular);
     if (boldFace.styleName() == regularFace.styleName()) return false;
     const double regularArea = OutlineArea(regularFace);
