@@ -218,15 +218,19 @@ void TApplication::Dispatch(const std::function<void()>& handler)
     }
 }
 
+QWidget* TApplication::WindowToBlock() const
+{
+    if (QWidget* modal = activeModalWidget()) return modal;
+    if (QWidget* active = activeWindow()) return active;
+    return mainForm_;
+}
+
 void TApplication::ShowException(const std::exception& error)
 {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     // The box belongs to the window it blocks: it stays above it and goes
     // with it when that window is minimised.
-    QWidget* owner = activeModalWidget();
-    if (owner == nullptr) owner = activeWindow();
-    if (owner == nullptr) owner = mainForm_;
-    TErrorBox box(title_, ErrorBoxText(QString::fromUtf8(error.what())), owner);
+    TErrorBox box(title_, ErrorBoxText(QString::fromUtf8(error.what())), WindowToBlock());
     box.exec();
 }
 

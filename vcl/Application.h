@@ -50,6 +50,9 @@ public:
     void WaitForPictures();
 
     TForm* MainForm() const { return mainForm_; }
+    // The window a new modal window blocks and belongs to: the modal one
+    // open now, else the active one, else the main window.
+    QWidget* WindowToBlock() const;
     QString Title() const { return title_; }
 
     // Runs one event handler; an exception leaving it is shown in the error box.

@@ -289,9 +289,7 @@ int TForm::ShowModal()
 {
     // The window belongs to the one it blocks: it stays above it and goes
     // with it when that one is minimised.
-    QWidget* owner = QApplication::activeModalWidget();
-    if (owner == nullptr) owner = QApplication::activeWindow();
-    if (owner == nullptr) owner = application_.MainForm();
+    QWidget* owner = application_.WindowToBlock();
     winId();
     if (owner != nullptr && owner != this && windowHandle() != nullptr) {
         windowHandle()->setTransientParent(owner->window()->windowHandle());

@@ -75,8 +75,6 @@ QString ScalableStandIn(const QFont& font)
     return {};
 }
 
-}  // namespace
-
 // A family's files are registered, and its substitutes set, the first time a
 // font of it is made: a window's fonts cost nothing until the window needs
 // them (the brochure's Tahoma is not read while the calculator starts).
@@ -99,6 +97,8 @@ void PrepareFamily(const QString& requested)
         }
     }
 }
+
+}  // namespace
 
 QString ResolvedFamily(const QString& requested)
 {
@@ -251,11 +251,10 @@ struct TPicture::Renderings {
     {
         return size == 0 ? LoadPicture(path, clip) : LoadPicture(DoubleSizePath(path), clip * 2);
     }
-    // The rendering, decoded and keyed if need be; with the lock held.
-    QImage Made(int size, bool keyedToo)
+    // The rendering, decoded (unless the plain one is held) and keyed if
+    // need be; called with the lock held, for a rendering not yet made.
+    QImage Made(int size, bool keyedToo) const
     {
-        QImage& made = keyedToo ? keyed[size] : plain[size];
-        if (!made.isNull()) return made;
         const QImage decoded = !plain[size].isNull() ? plain[size] : Decode(size);
         QImage result = keyedToo ? KeyedOut(decoded) : decoded;
         result.setDevicePixelRatio(size == 1 ? 2 : 1);
@@ -291,25 +290,9 @@ TPicture::TPicture(const QString& resourcePath, const QSize& clip) : renderings_
     renderings_->clip = clip;
 }
 
-QString TPicture::Path() const
-{
-    return IsNull() ? QString() : renderings_->path;
-}
-
 qint64 TPicture::EncodedSize() const
 {
     return IsNull() ? 0 : QFileInfo(renderings_->path).size();
-}
-
-QSize TPicture::Size() const
-{
-    if (IsNull()) return QSize(0, 0);
-    {
-        const std::lock_guard<std::mutex> hold(renderings_->lock);
-        if (!renderings_->keyed[0].isNull()) return renderings_->keyed[0].size();
-        if (!renderings_->plain[0].isNull()) return renderings_->plain[0].size();
-    }
-    return At(1, false).size();
 }
 
 bool TPicture::HoldsDoubleSize() const

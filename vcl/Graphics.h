@@ -75,11 +75,9 @@ public:
     explicit TPicture(const QString& resourcePath, const QSize& clip = QSize());  // throws std::runtime_error
 
     bool IsNull() const { return renderings_ == nullptr; }
-    QString Path() const;
     qint64 EncodedSize() const;  // bytes of the 96-dpi file, a measure of its decode
-    QSize Size() const;  // logical pixels: the 96-dpi rendering's size (decodes it)
     // The rendering to draw at that device pixel ratio, carrying its own
-    // ratio (1 or 2), so that it covers Size() logical pixels either way.
+    // ratio (1 or 2), so that it covers the 96-dpi size in logical pixels.
     // Safe to call from any thread.
     QImage At(qreal devicePixelRatio, bool keyed) const;
     // The sizes, in logical pixels, a stretched picture is shown at; told

@@ -196,6 +196,11 @@ TEST_P(PictureTest, DecodesAtItsSizeWithItsKeyColour)
             const QByteArray header = bmp.read(30);
             EXPECT_EQ(header.left(2), "BM");
             EXPECT_EQ(static_cast<int>(header[28]), 24);  // bits per pixel
+            // our own reader against Qt's, whole and clipped to a box
+            const QImage reference = QImage(file, "BMP").convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(picture, reference);
+            const QSize box(reference.width() / 2 + 1, reference.height() / 3 + 1);
+            EXPECT_EQ(LoadPicture(file, box), reference.copy(QRect(QPoint(0, 0), box)));
         }
     }
 }
