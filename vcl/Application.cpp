@@ -109,15 +109,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     QAccessible::installFactory(AccessibleFactory);
     title_ = TitleFromExecutable(applicationFilePath().isEmpty() ? QString::fromLocal8Bit(argv[0])
                                                                  : applicationFilePath());
-    for (int size : {128, 96, 64, 48, 32}) {
-        // read as PNG outright: no image plugin is asked to recognise it
+    // read as PNG outright: no image plugin is asked to recognise it
+    const auto add = [this](int size) {
         icon_.addPixmap(QPixmap::fromImage(QImage(QString(":/pictures/app_icon_%1.png").arg(size), "PNG")));
-    }
+    };
+    for (int size : {128, 96, 64, 48, 32}) add(size);
     // High-density screens show the icon at up to twice those sizes.
     if (devicePixelRatio() > 1) {
-        for (int size : {256, 192}) {
-            icon_.addFile(QString(":/pictures/app_icon_%1.png").arg(size), QSize(size, size));
-        }
+        for (int size : {256, 192}) add(size);
     }
     setWindowIcon(icon_);
     ReadDecimalSeparator();
