@@ -53,20 +53,32 @@ long PeakRssKb()
     return usage.ru_maxrss;
 }
 
-// Calls done once, after the watched widget's first paint has finished.
+// Calls done once, after the watched widget's first paint has finished: a
+// posted event, run when the frame has been painted and flushed and the loop
+// takes its next event. It is posted at high priority, ahead of work the
+// program itself queued during that frame (it readies its hidden windows
+// then), so that work is not counted as the paint's.
 class AfterFirstPaint : public QObject {
 public:
     explicit AfterFirstPaint(std::function<void()> done) : done_(std::move(done)) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && done_) {
-            QMetaObject::invokeMethod(qApp, std::exchange(done_, {}), Qt::QueuedConnection);
+        if (event->type() == QEvent::Paint && done_ && !posted_) {
+            posted_ = true;
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         }
         return false;
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User) return QObject::event(event);
+        if (done_) std::exchange(done_, {})();
+        return true;
     }
 
 private:
     std::function<void()> done_;
+    bool posted_ = false;
 };
 
 void PrintStartUp()

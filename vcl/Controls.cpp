@@ -144,6 +144,11 @@ QSize TLabel::sizeHint() const
 
 bool TLabel::event(QEvent* event)
 {
+    // Qt asks each new widget to polish itself at the event loop's first
+    // turn. A label of a hidden window waits instead until its window is
+    // shown or readied: the brochure's fonts are not made before the main
+    // window has painted.
+    if (event->type() == QEvent::PolishRequest && !window()->isVisible()) return true;
     if (event->type() == QEvent::Polish && !polished_) {
         polished_ = true;
         ApplyFont();

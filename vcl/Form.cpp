@@ -275,7 +275,10 @@ void TForm::closeEvent(QCloseEvent* event)
 
 std::vector<TPictureJob> TForm::Prepare()
 {
+    // Each control in turn: a window's polish does not reach controls added
+    // to a container polished before them, as the canvas is.
     ensurePolished();
+    for (QWidget* control : findChildren<QWidget*>()) control->ensurePolished();
     winId();
     std::vector<TPictureJob> jobs;
     for (auto* image : graphicLayer_->findChildren<TImage*>(Qt::FindDirectChildrenOnly)) {

@@ -350,6 +350,24 @@ TEST(BrochurePicturesTest, DecodedOnAWorkerWhileTheWindowShows)
     late.join();
 }
 
+// A hidden window's captions cost nothing at the event loop's first turns,
+// before the main window has painted; readying the window measures every
+// one of them, so its first showing measures none.
+TEST(BrochureReadyingTest, CaptionsWaitForReadyingWhichMeasuresThemAll)
+{
+    auto form = MakeForm<TForm3>();
+    QCoreApplication::sendPostedEvents();  // what the event loop's first turn delivers
+    const QList<TLabel*> labels = form->findChildren<TLabel*>();
+    ASSERT_EQ(labels.size(), 25);
+    for (const TLabel* label : labels) {
+        EXPECT_FALSE(label->testAttribute(Qt::WA_WState_Polished)) << label->objectName().toStdString();
+    }
+    form->Prepare();
+    for (const TLabel* label : labels) {
+        EXPECT_TRUE(label->testAttribute(Qt::WA_WState_Polished)) << label->objectName().toStdString();
+    }
+}
+
 // Shown from the calculator's "KOLDAN" button: modal, hidden by closing,
 // and found again as it was left.
 TEST(BrochureModalTest, OpensModallyAndKeepsItsStateBetweenShowings)
