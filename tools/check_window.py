@@ -4,10 +4,10 @@
 Data flow: tools/package.sh starts the installed program on a fresh Xvfb and
 calls this with the window title, the expected client size, the expected
 WM_CLASS class (the desktop entry's StartupWMClass) and a screenshot path.
-It waits for the mapped top-level window of that title, compares its size and
-WM_CLASS, grabs its pixels into the screenshot (PNG), checks the picture is
-not blank, and asks the window to close with WM_DELETE_WINDOW, as a window
-manager's close button does. One line per check; exit status 1 on a failure.
+It waits for the mapped top-level window of that title, compares its size,
+WM_CLASS and the icon sizes it carries as it maps, grabs its pixels into the
+screenshot (PNG), checks the picture is not blank, and asks the window to
+close with WM_DELETE_WINDOW, as a window manager's close button does. One line per check; exit status 1 on a failure.
 
 Usage: check_window.py TITLE WIDTHxHEIGHT WM_CLASS SCREENSHOT.png
 """
@@ -65,6 +65,16 @@ def main():
     instance_class = window.get_wm_class()
     ok &= report(instance_class is not None and instance_class[1] == wm_class,
                  f'WM_CLASS {instance_class} matches StartupWMClass={wm_class}')
+
+    # read as soon as the window maps: what the window manager sees then
+    icon = window.get_full_property(d.intern_atom('_NET_WM_ICON'), Xatom.CARDINAL)
+    sizes = []
+    values = list(icon.value) if icon is not None else []
+    while len(values) >= 2 and values[0] * values[1] <= len(values) - 2:
+        sizes.append((values[0], values[1]))
+        values = values[2 + values[0] * values[1]:]
+    ok &= report((128, 128) in sizes and (32, 32) in sizes and not values,
+                 f'_NET_WM_ICON set when the window maps, sizes {sizes}')
 
     time.sleep(1.0)  # let the first paint land before the grab
     raw = window.get_image(0, 0, w, h, X.ZPixmap, 0xffffffff)

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-farsiweb fonts-wine fonts-liberation2 fonts-dejavu-core

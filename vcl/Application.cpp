@@ -12,6 +12,10 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#ifdef SHAFT_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 #include "Controls.h"
 #include "ErrorBox.h"
 #include "Graphics.h"
@@ -102,24 +106,40 @@ QPalette ClassicPalette()
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+// Qt reads the system's font configuration (its files and caches) when the
+// first font is made; read here first, it costs the window thread nothing.
+// Reading it twice at once is safe, only slower: Qt asks no font before the
+// constructor has waited for the reader.
+std::jthread TApplication::ReadFontConfiguration()
+{
+#ifdef SHAFT_HAVE_FONTCONFIG
+    return std::jthread([] { FcInit(); });
+#else
+    return {};
+#endif
+}
+
+TApplication::TApplication(int& argc, char** argv) : TApplication(argc, argv, ReadFontConfiguration()) {}
+
+TApplication::TApplication(int& argc, char** argv, std::jthread fontConfiguration) : QApplication(argc, argv)
 {
     setStyle(QStyleFactory::create("Fusion"));
     setPalette(ClassicPalette());
     QAccessible::installFactory(AccessibleFactory);
     title_ = TitleFromExecutable(applicationFilePath().isEmpty() ? QString::fromLocal8Bit(argv[0])
                                                                  : applicationFilePath());
-    // read as PNG outright: no image plugin is asked to recognise it
-    const auto add = [this](int size) {
-        icon_.addPixmap(QPixmap::fromImage(QImage(QString(":/pictures/app_icon_%1.png").arg(size), "PNG")));
-    };
-    for (int size : {128, 96, 64, 48, 32}) add(size);
+    std::vector<int> sizes{128, 96, 64, 48, 32};
     // High-density screens show the icon at up to twice those sizes.
-    if (devicePixelRatio() > 1) {
-        for (int size : {256, 192}) add(size);
-    }
-    setWindowIcon(icon_);
+    if (devicePixelRatio() > 1) sizes.insert(sizes.end(), {256, 192});
+    // Decoded on a second thread while the first window is made; read as PNG
+    // outright: no image plugin is asked to recognise them.
+    iconPictures_ = std::async(std::launch::async, [sizes] {
+        std::vector<QImage> pictures;
+        for (int size : sizes) pictures.emplace_back(QString(":/pictures/app_icon_%1.png").arg(size), "PNG");
+        return pictures;
+    });
     ReadDecimalSeparator();
+    if (fontConfiguration.joinable()) fontConfiguration.join();
 }
 
 TApplication::~TApplication()
@@ -127,6 +147,15 @@ TApplication::~TApplication()
     pictureWorker_.request_stop();  // closed while decoding: the picture at hand is finished, no more
     WaitForPictures();
     forms_.clear();  // windows go before the application object
+}
+
+const QIcon& TApplication::WindowIcon()
+{
+    if (iconPictures_.valid()) {
+        for (const QImage& picture : iconPictures_.get()) icon_.addPixmap(QPixmap::fromImage(picture));
+        setWindowIcon(icon_);
+    }
+    return icon_;
 }
 
 void TApplication::WaitForPictures()
@@ -180,6 +209,7 @@ private:
 int TApplication::Run()
 {
     if (mainForm_ == nullptr) return 0;
+    WindowIcon();
     new TAfterFirstPaint(mainForm_->Canvas(), [this] {
         std::vector<TPictureJob> jobs;
         for (const auto& form : forms_) {
@@ -227,6 +257,7 @@ QWidget* TApplication::WindowToBlock() const
 void TApplication::ShowException(const std::exception& error)
 {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    WindowIcon();
     // The box belongs to the window it blocks: it stays above it and goes
     // with it when that window is minimised.
     TErrorBox box(title_, ErrorBoxText(QString::fromUtf8(error.what())), WindowToBlock());

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,6 +18,8 @@
 class TApplication : public QApplication {
     Q_OBJECT
 public:
+    // The system's font configuration is read on a second thread while the
+    // display is opened; the constructor returns once both are done.
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
@@ -40,10 +44,14 @@ public:
         T* raw = form.get();
         forms_.push_back(std::move(form));
         if (mainForm_ == nullptr) mainForm_ = raw;
-        raw->setWindowIcon(icon_);
         raw->Load();
+        raw->setWindowIcon(WindowIcon());
         return raw;
     }
+
+    // The program's icon; the first call waits for its pictures and sets it
+    // as every window's.
+    const QIcon& WindowIcon();
 
     int Run();
     // Returns once the worker has decoded the hidden windows' pictures.
@@ -62,9 +70,12 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    TApplication(int& argc, char** argv, std::jthread fontConfiguration);
+    static std::jthread ReadFontConfiguration();
     void ReadDecimalSeparator();
 
     QString title_;
+    std::future<std::vector<QImage>> iconPictures_;  // taken by the first WindowIcon()
     QIcon icon_;
     char32_t decimalSeparator_ = U'.';
     std::vector<std::unique_ptr<TForm>> forms_;

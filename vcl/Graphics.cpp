@@ -85,14 +85,19 @@ void PrepareFamily(const QString& requested)
     prepared.insert(requested);
     for (const Family& family : kFamilies) {
         if (requested.compare(QLatin1String(family.requested), Qt::CaseInsensitive) != 0) continue;
+        bool registered = false;  // a file of ours provides the family: no need to ask the system
         for (const char* file : family.files) {
-            if (file != nullptr && QFile::exists(file)) QFontDatabase::addApplicationFont(file);
+            if (file == nullptr || !QFile::exists(file)) continue;
+            const int id = QFontDatabase::addApplicationFont(file);
+            if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(requested, Qt::CaseInsensitive)) {
+                registered = true;
+            }
         }
         QStringList substitutes;
         for (const char* s : family.substitutes) {
             if (s != nullptr) substitutes << s;
         }
-        if (!QFontDatabase::hasFamily(family.requested)) {
+        if (!registered && !QFontDatabase::hasFamily(family.requested)) {
             QFont::insertSubstitutions(family.requested, substitutes);
         }
     }

@@ -369,6 +369,9 @@ TEST(ApplicationTest, FirstFormIsMainBrochureStaysHiddenClosingMainEnds)
     EXPECT_TRUE(mainShown);
     EXPECT_TRUE(brochureHidden);
     EXPECT_EQ(form1->pos(), QPoint(192, 114));
+    for (const TForm* form : {static_cast<TForm*>(form1), static_cast<TForm*>(form3)}) {
+        EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(128, 128))) << form->objectName().toStdString();
+    }
 }
 
 }  // namespace
