@@ -144,7 +144,9 @@ TApplication::TApplication(int& argc, char** argv, std::jthread fontConfiguratio
 
 TApplication::~TApplication()
 {
-    pictureWorker_.request_stop();  // closed while decoding: the picture at hand is finished, no more
+    for (std::jthread& worker : pictureWorkers_) {
+        worker.request_stop();  // closed while decoding: the picture at hand is finished, no more
+    }
     WaitForPictures();
     forms_.clear();  // windows go before the application object
 }
@@ -160,7 +162,31 @@ const QIcon& TApplication::WindowIcon()
 
 void TApplication::WaitForPictures()
 {
-    if (pictureWorker_.joinable()) pictureWorker_.join();
+    for (std::jthread& worker : pictureWorkers_) {
+        if (worker.joinable()) worker.join();
+    }
+}
+
+void TApplication::DecodeOnWorker(std::vector<TPictureJob> jobs)
+{
+    if (jobs.empty()) return;
+    // Largest pictures first: each whole decode is let go once its copies
+    // are made, so the most memory is held while the fewest copies exist.
+    std::stable_sort(jobs.begin(), jobs.end(), [](const TPictureJob& a, const TPictureJob& b) {
+        return a.picture.EncodedSize() > b.picture.EncodedSize();
+    });
+    // The worker touches no widget: it decodes into the pictures, which the
+    // window thread finds done (or waits for) when it first draws them.
+    pictureWorkers_.emplace_back([jobs = std::move(jobs)](const std::stop_token& stop) {
+        for (const TPictureJob& job : jobs) {
+            if (stop.stop_requested()) return;
+            try {
+                job.Run();
+            } catch (const std::exception&) {
+                // left undecoded: drawing it meets the same error on the window thread
+            }
+        }
+    });
 }
 
 QString TApplication::TitleFromExecutable(const QString& path)
@@ -216,23 +242,7 @@ int TApplication::Run()
             if (form.get() == mainForm_) continue;
             for (TPictureJob& job : form->Prepare()) jobs.push_back(std::move(job));
         }
-        // Largest pictures first: each whole decode is let go once its copies
-        // are made, so the most memory is held while the fewest copies exist.
-        std::stable_sort(jobs.begin(), jobs.end(), [](const TPictureJob& a, const TPictureJob& b) {
-            return a.picture.EncodedSize() > b.picture.EncodedSize();
-        });
-        // The worker touches no widget: it decodes into the pictures, which
-        // the window thread finds done (or waits for) when it first draws them.
-        pictureWorker_ = std::jthread([jobs = std::move(jobs)](const std::stop_token& stop) {
-            for (const TPictureJob& job : jobs) {
-                if (stop.stop_requested()) return;
-                try {
-                    job.Run();
-                } catch (const std::exception&) {
-                    // left undecoded: drawing it meets the same error on the window thread
-                }
-            }
-        });
+        DecodeOnWorker(std::move(jobs));
     });
     mainForm_->show();
     return exec();

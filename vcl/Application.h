@@ -46,6 +46,8 @@ public:
         if (mainForm_ == nullptr) mainForm_ = raw;
         raw->Load();
         raw->setWindowIcon(WindowIcon());
+        // The main window's pictures are decoded while the rest starts up.
+        if (raw == mainForm_) DecodeOnWorker(raw->PictureJobs(true));
         return raw;
     }
 
@@ -54,7 +56,7 @@ public:
     const QIcon& WindowIcon();
 
     int Run();
-    // Returns once the worker has decoded the hidden windows' pictures.
+    // Returns once the workers have decoded the windows' pictures.
     void WaitForPictures();
 
     TForm* MainForm() const { return mainForm_; }
@@ -71,6 +73,8 @@ public:
 
 private:
     TApplication(int& argc, char** argv, std::jthread fontConfiguration);
+    // Decodes the pictures on a worker thread, largest first.
+    void DecodeOnWorker(std::vector<TPictureJob> jobs);
     static std::jthread ReadFontConfiguration();
     void ReadDecimalSeparator();
 
@@ -81,7 +85,8 @@ private:
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     bool inBackstopBox_ = false;
-    // Decodes the hidden windows' pictures after the main window's first
-    // paint; stopped and joined before the windows' owner goes.
-    std::jthread pictureWorker_;
+    // Decode the main window's pictures while it is made and shown, and the
+    // hidden windows' after its first paint; stopped and joined before the
+    // windows' owner goes.
+    std::vector<std::jthread> pictureWorkers_;
 };

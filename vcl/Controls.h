@@ -80,7 +80,10 @@ public:
     // The only sizes a stretched picture is shown at: copies at those sizes
     // are kept instead of the whole decoded picture.
     void KeepStretchedSizes(const std::vector<QSize>& sizes) { picture_.KeepStretchedSizes(sizes); }
-    TPictureJob PictureJob() const { return {picture_, transparent_, stretch_ ? size() : QSize()}; }
+    TPictureJob PictureJob() const
+    {
+        return {picture_, transparent_, stretch_ ? size() : QSize(), devicePixelRatioF()};
+    }
     void SetStretch(bool stretch);
     void SetTransparent(bool transparent);
     void SetAutoSize(bool autoSize);
@@ -157,7 +160,7 @@ public:
     void SetFontStyle(const TFontStyle& style);
     void SetScreenRatio(qreal devicePixelRatio);
     void SetGlyph(const TPicture& glyph);
-    TPictureJob GlyphJob() const { return {glyph_, true, QSize()}; }
+    TPictureJob GlyphJob() const { return {glyph_, true, QSize(), devicePixelRatioF()}; }
     void SetLayout(TButtonLayout layout) { layout_ = layout; update(); }
     void SetSpacing(int spacing) { spacing_ = spacing; update(); }
 

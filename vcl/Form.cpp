@@ -280,11 +280,18 @@ std::vector<TPictureJob> TForm::Prepare()
     ensurePolished();
     for (QWidget* control : findChildren<QWidget*>()) control->ensurePolished();
     winId();
+    return PictureJobs(false);
+}
+
+std::vector<TPictureJob> TForm::PictureJobs(bool shownOnly) const
+{
     std::vector<TPictureJob> jobs;
     for (auto* image : graphicLayer_->findChildren<TImage*>(Qt::FindDirectChildrenOnly)) {
-        jobs.push_back(image->PictureJob());
+        if (!shownOnly || !image->isHidden()) jobs.push_back(image->PictureJob());
     }
-    for (auto* button : canvas_->findChildren<TBitBtn*>(Qt::FindDirectChildrenOnly)) jobs.push_back(button->GlyphJob());
+    for (auto* button : canvas_->findChildren<TBitBtn*>(Qt::FindDirectChildrenOnly)) {
+        if (!shownOnly || !button->isHidden()) jobs.push_back(button->GlyphJob());
+    }
     return jobs;
 }
 

@@ -71,6 +71,9 @@ public:
     // measured, native window created. Returns its pictures, for a worker to
     // decode before the window needs them.
     std::vector<TPictureJob> Prepare();
+    // The window's pictures and button glyphs as they will be drawn; with
+    // shownOnly, only those of controls not hidden.
+    std::vector<TPictureJob> PictureJobs(bool shownOnly) const;
 
     TApplication& Application() const { return application_; }
     QWidget* Canvas() const { return canvas_; }

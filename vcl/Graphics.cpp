@@ -354,8 +354,8 @@ QImage TPicture::Stretched(const QSize& size, qreal devicePixelRatio, bool keyed
 void TPictureJob::Run() const
 {
     if (stretchedTo.isValid()) {
-        picture.Stretched(stretchedTo, 1, keyed);
+        picture.Stretched(stretchedTo, ratio, keyed);
     } else {
-        picture.At(1, keyed);
+        picture.At(ratio, keyed);
     }
 }

@@ -101,5 +101,6 @@ struct TPictureJob {
     TPicture picture;
     bool keyed;
     QSize stretchedTo;  // the logical size it is shown stretched at, or empty
+    qreal ratio;        // the device pixel ratio it is drawn at
     void Run() const;
 };
