@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QScreen>
 #include <QScrollBar>
@@ -279,6 +280,14 @@ std::vector<TPictureJob> TForm::Prepare()
     // to a container polished before them, as the canvas is.
     ensurePolished();
     for (QWidget* control : findChildren<QWidget*>()) control->ensurePolished();
+    // Each caption drawn once off screen, as the window will draw it: its
+    // glyphs are rasterised into the fonts' caches now, not at the showing.
+    const qreal ratio = devicePixelRatioF();
+    for (TLabel* label : findChildren<TLabel*>()) {
+        QImage scratch((QSizeF(label->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        scratch.setDevicePixelRatio(ratio);
+        label->render(&scratch);
+    }
     winId();
     return PictureJobs(false);
 }
