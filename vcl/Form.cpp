@@ -284,6 +284,7 @@ std::vector<TPictureJob> TForm::Prepare()
     // glyphs are rasterised into the fonts' caches now, not at the showing.
     const qreal ratio = devicePixelRatioF();
     for (TLabel* label : findChildren<TLabel*>()) {
+        if (label->size().isEmpty()) continue;
         QImage scratch((QSizeF(label->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         scratch.setDevicePixelRatio(ratio);
         label->render(&scratch);
