@@ -211,12 +211,16 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-// Decoded when first painted (or by the worker preparing a hidden window);
-// a picture the control takes its size from is decoded here.
+// Decoded when first painted (or by a worker ahead of that); a picture the
+// control takes its size from is measured here, from its header where it
+// can be, else by decoding it.
 void TImage::SetPicture(const TPicture& picture)
 {
     picture_ = picture;
-    if (autoSize_ && !picture_.IsNull()) resize(picture_.At(1, transparent_).size());
+    if (autoSize_ && !picture_.IsNull()) {
+        const QSize stored = picture_.StoredSize();
+        resize(stored.isValid() ? stored : picture_.At(1, transparent_).size());
+    }
     update();
 }
 

@@ -137,12 +137,19 @@ quint32 LittleEndian(const uchar* at, int bytes)
     return value;
 }
 
-// A 24-bit uncompressed bitmap, what the render script writes, read straight
-// into 32-bit rows; an empty image for anything else.
-QImage ReadPlainBitmap(const QByteArray& bytes, const QSize& clip)
+// The layout of a 24-bit uncompressed bitmap, what the render script
+// writes; invalid for anything else or for pixel rows the bytes do not hold.
+struct PlainBitmap {
+    bool valid = false;
+    int width = 0;
+    int rows = 0;
+    bool bottomUp = true;
+    quint32 offset = 0;
+    qsizetype stride = 0;
+};
+
+PlainBitmap ReadBitmapHeader(const uchar* data, qsizetype size)
 {
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-    const qsizetype size = bytes.size();
     if (size < 54 || data[0] != 'B' || data[1] != 'M') return {};
     const quint32 offset = LittleEndian(data + 10, 4);
     const quint32 header = LittleEndian(data + 14, 4);
@@ -156,14 +163,28 @@ QImage ReadPlainBitmap(const QByteArray& bytes, const QSize& clip)
     const int rows = height > 0 ? height : -height;
     const qsizetype stride = (static_cast<qsizetype>(width) * 3 + 3) / 4 * 4;
     if (offset > static_cast<quint32>(size) || stride * rows > size - static_cast<qsizetype>(offset)) return {};
-    const int shownWidth = clip.isValid() ? std::min(width, clip.width()) : width;
-    const int shownRows = clip.isValid() ? std::min(rows, clip.height()) : rows;
-    QImage image(shownWidth, shownRows, QImage::Format_RGB32);
+    return {true, width, rows, height > 0, offset, stride};
+}
+
+QSize ShownSize(const PlainBitmap& bitmap, const QSize& clip)
+{
+    return clip.isValid() ? QSize(std::min(bitmap.width, clip.width()), std::min(bitmap.rows, clip.height()))
+                          : QSize(bitmap.width, bitmap.rows);
+}
+
+// A plain bitmap read straight into 32-bit rows; an empty image for anything else.
+QImage ReadPlainBitmap(const QByteArray& bytes, const QSize& clip)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const PlainBitmap bitmap = ReadBitmapHeader(data, bytes.size());
+    if (!bitmap.valid) return {};
+    const QSize shown = ShownSize(bitmap, clip);
+    QImage image(shown, QImage::Format_RGB32);
     if (image.isNull()) throw std::runtime_error("Bitmap image is too large");
-    for (int y = 0; y < shownRows; ++y) {
-        const uchar* from = data + offset + stride * (height > 0 ? rows - 1 - y : y);
+    for (int y = 0; y < shown.height(); ++y) {
+        const uchar* from = data + bitmap.offset + bitmap.stride * (bitmap.bottomUp ? bitmap.rows - 1 - y : y);
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < shownWidth; ++x, from += 3) to[x] = qRgb(from[2], from[1], from[0]);
+        for (int x = 0; x < shown.width(); ++x, from += 3) to[x] = qRgb(from[2], from[1], from[0]);
     }
     return image;
 }
@@ -293,6 +314,15 @@ TPicture::TPicture(const QString& resourcePath, const QSize& clip) : renderings_
     if (!QFile::exists(resourcePath)) throw std::runtime_error("picture not found: " + resourcePath.toStdString());
     renderings_->path = resourcePath;
     renderings_->clip = clip;
+}
+
+QSize TPicture::StoredSize() const
+{
+    if (IsNull() || !renderings_->path.endsWith(".bmp", Qt::CaseInsensitive)) return {};
+    const QResource resource(renderings_->path);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) return {};
+    const PlainBitmap bitmap = ReadBitmapHeader(resource.data(), resource.size());
+    return bitmap.valid ? ShownSize(bitmap, renderings_->clip) : QSize();
 }
 
 qint64 TPicture::EncodedSize() const

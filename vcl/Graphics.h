@@ -76,6 +76,9 @@ public:
 
     bool IsNull() const { return renderings_ == nullptr; }
     qint64 EncodedSize() const;  // bytes of the 96-dpi file, a measure of its decode
+    // The 96-dpi rendering's size read from its header, without decoding,
+    // where it is a plain bitmap stored uncompressed; else an invalid size.
+    QSize StoredSize() const;
     // The rendering to draw at that device pixel ratio, carrying its own
     // ratio (1 or 2), so that it covers the 96-dpi size in logical pixels.
     // Safe to call from any thread.

@@ -201,8 +201,24 @@ TEST_P(PictureTest, DecodesAtItsSizeWithItsKeyColour)
             EXPECT_EQ(picture, reference);
             const QSize box(reference.width() / 2 + 1, reference.height() / 3 + 1);
             EXPECT_EQ(LoadPicture(file, box), reference.copy(QRect(QPoint(0, 0), box)));
+            // sized from its header where it is stored uncompressed, exactly as decoded
+            if (scale == 1 && TPicture(file).StoredSize().isValid()) {
+                EXPECT_EQ(TPicture(file).StoredSize(), picture.size());
+                EXPECT_EQ(TPicture(file, box).StoredSize(), box);
+            }
         }
     }
+}
+
+// The calculator sizes these from their headers at start-up, decoding none.
+TEST(PictureTest, CalculatorsSelfSizingPicturesAreSizedWithoutDecoding)
+{
+    for (const char* file : {":/pictures/tube_out_thk.bmp", ":/pictures/tube_out_in.bmp",
+                             ":/pictures/ring_inside_dia.bmp", ":/pictures/ring_thickness.bmp", ":/pictures/logo.bmp"}) {
+        EXPECT_TRUE(TPicture(file).StoredSize().isValid()) << file;
+    }
+    EXPECT_FALSE(TPicture(":/pictures/maker_name.bmp").StoredSize().isValid());  // compressed: decoded to size
+    EXPECT_FALSE(TPicture(":/pictures/entry01_belt_conveyor.jpg").StoredSize().isValid());
 }
 
 constexpr QRgb kBlack = 0xFF000000;
