@@ -235,7 +235,6 @@ private:
 int TApplication::Run()
 {
     if (mainForm_ == nullptr) return 0;
-    WindowIcon();
     new TAfterFirstPaint(mainForm_->Canvas(), [this] {
         std::vector<TPictureJob> jobs;
         for (const auto& form : forms_) {
