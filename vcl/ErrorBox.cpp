@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "WindowFrame.h"
+
 namespace {
 
 constexpr int kMaxTextWidth = 520;
@@ -35,6 +37,7 @@ TErrorBox::TErrorBox(const QString& title, const QString& text, QWidget* owner)
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    TFrameKeeper::Attach(this, {.fixedSize = true, .systemMenu = true});
 
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon_->setObjectName("icon");

@@ -13,6 +13,7 @@
 #include "Application.h"
 #include "Controls.h"
 #include "FormReader.h"
+#include "WindowFrame.h"
 
 TForm::TForm(TApplication& application, QString layoutResource)
     : QWidget(nullptr),
@@ -30,6 +31,11 @@ TForm::TForm(TApplication& application, QString layoutResource)
     canvas_->setObjectName("canvas");
     canvas_->setAutoFillBackground(true);
     graphicLayer_->setObjectName("graphicLayer");
+    frameProbe_.setInterval(20);
+    connect(&frameProbe_, &QTimer::timeout, this, [this] {
+        ApplyOuterSize();
+        if (frameKnown_ || ++frameProbes_ >= 150 || !isVisible()) frameProbe_.stop();
+    });
 }
 
 TForm::~TForm() = default;
@@ -48,10 +54,14 @@ void TForm::Load()
     const TFormLayout layout = TFormReader::Read(document.object(), {*canvas_, *graphicLayer_, *this});
     setObjectName(layout.name);
     setWindowTitle(layout.caption);
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    // The main window is the application's own; every other window is a
+    // dialog that belongs to the window it is shown over (see ShowModal).
+    Qt::WindowFlags flags = application_.MainForm() == this ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (layout.systemMenu) flags |= Qt::WindowSystemMenuHint;
     setWindowFlags(flags);
     if (layout.fixedSize) setFixedSize(layout.client);
+    TFrameKeeper::Attach(this, {layout.fixedSize, layout.systemMenu});
     move(layout.position);
     designClient_ = layout.client;
     outerSize_ = layout.outer;
@@ -161,7 +171,6 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
 void TForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    ApplyOuterSize();
     scroller_->setGeometry(rect());
     UpdateScrollRange();
 }
@@ -189,6 +198,7 @@ void TForm::showEvent(QShowEvent* event)
     shownBefore_ = true;
     FocusFirstTabStop();
     ApplyOuterSize();
+    if (!frameKnown_) frameProbe_.start();
 }
 
 bool TForm::event(QEvent* event)
@@ -206,17 +216,44 @@ bool TForm::event(QEvent* event)
     return QWidget::event(event);
 }
 
+namespace {
+
+// Frame margins as the window system reports them are those of a frame once
+// none is negative and together they take less than half the window: until
+// the window manager has framed the window, some report none, or the
+// window's own size as negative margins.
+bool IsFrame(const QMargins& margins, QSize outer)
+{
+    if (margins.isNull()) return false;
+    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0) return false;
+    return 2 * (margins.left() + margins.right()) < outer.width() &&
+           2 * (margins.top() + margins.bottom()) < outer.height();
+}
+
+}  // namespace
+
 // The outer size asked for becomes a client size once the window system
-// reports the frame, which some report only after the window is mapped;
-// with the frame known, the window is kept on the screen once more.
+// reports the frame, which some report only after the window is mapped; a
+// window that scrolls takes no more than the screen's available area leaves
+// it. With the frame known, the window is kept on the screen once more.
+// Asked from the frame probe's timer, between batches of the window system's
+// notices, never from a move or resize notice: within the batch that frames
+// the window Qt briefly takes the window's place inside its new frame for
+// its place on the screen, and a resize then would send the window to the
+// screen's corner.
 void TForm::ApplyOuterSize()
 {
     if (frameKnown_ || !isVisible() || windowHandle() == nullptr) return;
     const QMargins frame = windowHandle()->frameMargins();
-    if (frame.isNull()) return;
+    const QSize framed = outerSize_.isEmpty() ? size().grownBy(frame) : outerSize_;
+    if (!IsFrame(frame, framed)) return;
     frameKnown_ = true;
     if (!outerSize_.isEmpty()) {
-        resize(outerSize_ - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+        QSize client = outerSize_.shrunkBy(frame);
+        if (scrolls_ && screen() != nullptr) {
+            client = client.boundedTo(screen()->availableGeometry().size().shrunkBy(frame));
+        }
+        resize(client);
     }
     KeepOnScreen();
 }
@@ -254,12 +291,6 @@ void TForm::ApplyScreenRatio()
     canvas_->setFont(MakeFont(font_, ratio));
     for (TLabel* label : graphicLayer_->findChildren<TLabel*>()) label->SetScreenRatio(ratio);
     for (TBitBtn* button : canvas_->findChildren<TBitBtn*>()) button->SetScreenRatio(ratio);
-}
-
-void TForm::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    ApplyOuterSize();
 }
 
 void TForm::hideEvent(QHideEvent* event)

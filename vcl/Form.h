@@ -15,6 +15,7 @@
 
 #include <QRect>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 
 #include "Graphics.h"
@@ -105,7 +106,6 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -133,5 +133,9 @@ private:
     bool scrolls_ = true;
     bool shownBefore_ = false;
     bool frameKnown_ = false;  // the window system has reported the frame
+    // Asks for the frame until the window manager has framed the window: it
+    // may do so after the window is mapped, with no event to the window.
+    QTimer frameProbe_;
+    int frameProbes_ = 0;
     bool updatingRange_ = false;
 };
