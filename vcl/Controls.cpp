@@ -113,6 +113,38 @@ void TLabel::paintEvent(QPaintEvent*)
     const bool right = alignment() & Qt::AlignRight;
     const int x = right ? width() - captionWidth_ : 0;
     DrawCaption(painter, QPoint(x, baseline_), text(), font(), overstrike_);
+    if (!hasSelectedText()) return;
+    // The selected part again, in the selection's colours over its band.
+    const QString before = text().left(selectionStart());
+    const QString selected = selectedText();
+    const int from = x + QFontMetrics(font()).horizontalAdvance(before);
+    const int to = x + CaptionWidth(before + selected, font(), overstrike_);
+    const QRect band(from, 0, to - from, height());
+    painter.fillRect(band, palette().color(QPalette::Highlight));
+    painter.setClipRect(band);
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    DrawCaption(painter, QPoint(x, baseline_), text(), font(), overstrike_);
+}
+
+void TLabel::SetSelectable(bool selectable)
+{
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+    setFocusPolicy(Qt::NoFocus);  // the keyboard focus stays where it is
+    if (selectable) {
+        setCursor(Qt::IBeamCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void TLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!Selectable() || event->button() != Qt::LeftButton) {
+        QLabel::mouseDoubleClickEvent(event);
+        return;
+    }
+    setSelection(0, static_cast<int>(text().size()));
+    update();
 }
 
 void TLabel::SetFontStyle(const TFontStyle& style)

@@ -40,6 +40,11 @@ public:
     void SetScreenRatio(qreal devicePixelRatio);
     void SetTransparent(bool transparent, const QColor& background);
     void SetBiDiMode(TBiDiMode mode);
+    // The caption can be selected with the mouse (a drag, or a double click
+    // for the whole caption) and copied; the label still takes no focus.
+    void SetSelectable(bool selectable);
+    bool Selectable() const { return textInteractionFlags() & Qt::TextSelectableByMouse; }
+    void ClearSelection() { setSelection(-1, 0); }
     QSize sizeHint() const override;
 
 signals:
@@ -48,6 +53,7 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void ApplyFont();

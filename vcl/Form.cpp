@@ -1,7 +1,11 @@
 // Window geometry, scrolling, focus, modality and event binding of TForm.
 #include "Form.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -80,6 +84,7 @@ void TForm::Load()
     for (const TEventBinding& binding : layout.events) {
         BindEvent(binding.control, binding.event, FindHandler(binding.handler));
     }
+    WatchSelections();
     BindFields();
     if (!layout.onCreate.isEmpty()) application_.Dispatch(FindHandler(layout.onCreate));
 }
@@ -153,8 +158,72 @@ void TForm::UpdateScrollRange()
     updatingRange_ = false;
 }
 
+// A selectable caption shares the copy key with the control that has the
+// focus, which it never takes: the selection made last is the one copied.
+// Selecting in a caption takes the selection away from an edit box (its
+// text stays), and typing or clicking anywhere else clears the caption's.
+void TForm::WatchSelections()
+{
+    for (TLabel* label : graphicLayer_->findChildren<TLabel*>()) {
+        if (label->Selectable()) selectableLabels_.push_back(label);
+    }
+    if (selectableLabels_.empty()) return;
+    installEventFilter(this);
+    for (QWidget* control : canvas_->findChildren<QWidget*>()) {
+        if (control->focusPolicy() != Qt::NoFocus) control->installEventFilter(this);
+    }
+    for (TLabel* label : selectableLabels_) label->installEventFilter(this);
+}
+
+bool TForm::SelectionEvent(QObject* watched, QEvent* event)
+{
+    const auto selected = std::find_if(selectableLabels_.begin(), selectableLabels_.end(),
+                                       [](TLabel* label) { return label->hasSelectedText(); });
+    const bool fromLabel = std::find(selectableLabels_.begin(), selectableLabels_.end(), watched) !=
+                           selectableLabels_.end();
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) && selected != selectableLabels_.end()) {
+            if (event->type() == QEvent::KeyPress) QGuiApplication::clipboard()->setText((*selected)->selectedText());
+            event->accept();
+            return true;
+        }
+        const bool modifierAlone = key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift ||
+                                   key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
+        if (event->type() == QEvent::KeyPress && !modifierAlone) {
+            for (TLabel* label : selectableLabels_) label->ClearSelection();
+        }
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+        if (!fromLabel) {
+            for (TLabel* label : selectableLabels_) label->ClearSelection();
+        }
+        return false;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        if (fromLabel) {
+            // after the caption has taken the mouse's selection
+            QTimer::singleShot(0, this, [this] {
+                const bool any = std::any_of(selectableLabels_.begin(), selectableLabels_.end(),
+                                             [](TLabel* label) { return label->hasSelectedText(); });
+                if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); any && edit != nullptr) {
+                    edit->deselect();
+                }
+            });
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!selectableLabels_.empty() && SelectionEvent(watched, event)) return true;
+    if (watched != scroller_->viewport()) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Resize:
     case QEvent::Move:

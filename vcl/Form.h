@@ -27,6 +27,7 @@
 #include "Graphics.h"
 
 class TApplication;
+class TLabel;
 
 // Where a window's frame goes so that it lies wholly within a screen's
 // available area: the top-left corner it asks for where the frame fits,
@@ -114,6 +115,8 @@ private:
     THandler FindHandler(const QString& name);
     void BindEvent(QObject* control, const QString& event, const THandler& handler);
     void UpdateScrollRange();
+    void WatchSelections();
+    bool SelectionEvent(QObject* watched, QEvent* event);
     void FocusFirstTabStop();
     void ApplyOuterSize();
     void ApplyScreenRatio();
@@ -126,6 +129,7 @@ private:
     QWidget* graphicLayer_;
     std::vector<QWidget*> clientAligned_;
     std::vector<QWidget*> tabOrder_;
+    std::vector<TLabel*> selectableLabels_;  // captions the mouse can select
     QSize designClient_;
     QSize outerSize_;  // empty: the client size is fixed instead
     TFontStyle font_;  // the window's font

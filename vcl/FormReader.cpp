@@ -51,7 +51,7 @@ TBiDiMode ReadBiDiMode(const QJsonObject& c, const QString& where)
 // The properties each kind takes. Labels size themselves to their text, so
 // they take no size; only pictures fill the client area.
 const QSet<QString> kLabelKeys = {"kind", "name", "left", "top", "visible", "caption", "font", "transparent",
-                                  "color", "biDiMode", "accessibleName", "accessibleDescription"};
+                                  "color", "biDiMode", "selectable", "accessibleName", "accessibleDescription"};
 const QSet<QString> kImageKeys = {"kind", "name", "left", "top", "width", "height", "visible", "align",
                                   "picture", "stretch", "autoSize", "transparent", "accessibleName",
                                   "accessibleDescription", "events"};
@@ -130,6 +130,7 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
                                   ColorFromName(c.value("color").toString("clBtnFace")));
             label->move(c.value("left").toInt(), c.value("top").toInt());
             label->SetCaption(c.value("caption").toString());
+            label->SetSelectable(c.value("selectable").toBool(false));
             control = label;
         } else if (kind == "TImage") {
             CheckKeys(c, kImageKeys, where);
