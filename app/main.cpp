@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     TApplication::setDesktopFileName("example.koldan.ShaftWeight");
     TApplication::setApplicationName("example.koldan.ShaftWeight");  // the windows' class
+    application.SetDisplayName("Shaft Weight");                      // what screen readers say
     try {
         TForm1* form1 = application.CreateForm<TForm1>();
         TForm3* form3 = application.CreateForm<TForm3>();

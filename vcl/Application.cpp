@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QLocale>
@@ -68,9 +69,37 @@ private:
     TRadioButton* button() const { return static_cast<TRadioButton*>(widget()); }
 };
 
+// The program as screen readers name it: its own name, not the application
+// id that names its windows' class.
+class TAccessibleProgram : public QAccessibleApplication {
+public:
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) return static_cast<TApplication*>(qApp)->DisplayName();
+        return QAccessibleApplication::text(t);
+    }
+};
+
+// The error box is an alert whose description is its message, so a screen
+// reader speaks the message as the box opens.
+class TAccessibleErrorBox : public QAccessibleWidget {
+public:
+    explicit TAccessibleErrorBox(TErrorBox* box) : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description) return static_cast<TErrorBox*>(widget())->Text();
+        if (t == QAccessible::Name) return widget()->windowTitle();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object)
 {
+    if (className == QLatin1String("TApplication") && !static_cast<TApplication*>(object)->DisplayName().isEmpty()) {
+        return new TAccessibleProgram;
+    }
     if (!object->isWidgetType()) return nullptr;
+    if (className == QLatin1String("TErrorBox")) return new TAccessibleErrorBox(static_cast<TErrorBox*>(object));
     if (className == QLatin1String("TImage")) return new TAccessibleImage(static_cast<TImage*>(object));
     if (className == QLatin1String("TRadioButton")) {
         return new TAccessibleRadioButton(static_cast<TRadioButton*>(object));

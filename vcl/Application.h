@@ -64,6 +64,10 @@ public:
     // open now, else the active one, else the main window.
     QWidget* WindowToBlock() const;
     QString Title() const { return title_; }
+    // The program's name for people (screen readers); the application name
+    // stays the id that names the windows' class.
+    QString DisplayName() const { return displayName_; }
+    void SetDisplayName(const QString& name) { displayName_ = name; }
 
     // Runs one event handler; an exception leaving it is shown in the error box.
     void Dispatch(const std::function<void()>& handler);
@@ -79,6 +83,7 @@ private:
     void ReadDecimalSeparator();
 
     QString title_;
+    QString displayName_;
     std::future<std::vector<QImage>> iconPictures_;  // taken by the first WindowIcon()
     QIcon icon_;
     char32_t decimalSeparator_ = U'.';
