@@ -1,11 +1,14 @@
 # The Debian package: `cpack` in a build tree turns what `cmake --install`
 # puts in place (the program, its menu entry, icons, metainfo, manual page,
 # copyright and changelog) into shaft-weight_<version>_<arch>.deb.
-# dpkg-shlibdeps finds the libraries the program links; what it loads at run
-# time without linking is named here: the Qt platform plugins that open its
-# windows, and the fonts vcl/Graphics.cpp asks for (Tahoma and MS Sans Serif
-# from fonts-wine, else DejaVu Sans; Liberation Serif for Times New Roman;
-# Titr from fonts-farsiweb).
+# dpkg-shlibdeps finds the libraries the program links, libqt6gui6 among
+# them, which also holds the X11 platform plugin (libqxcb.so) that opens its
+# windows. What it loads at run time without linking is named here: the fonts
+# vcl/Graphics.cpp asks for (Tahoma and MS Sans Serif from fonts-wine, else
+# DejaVu Sans; Liberation Serif for Times New Roman; Titr from
+# fonts-farsiweb), and, recommended, qt6-wayland, the Wayland platform plugin,
+# with which Qt opens the windows natively in a Wayland session (GNOME, KDE
+# Plasma) rather than through Xwayland.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME shaft-weight)
 set(CPACK_PACKAGE_VENDOR "Koldan Engineering")
@@ -30,6 +33,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Koldan Engineering <packages@koldan.example>")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, fonts-wine | fonts-dejavu-core, fonts-liberation2, fonts-farsiweb")
+  "fonts-wine | fonts-dejavu-core, fonts-liberation2, fonts-farsiweb")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
 include(CPack)
