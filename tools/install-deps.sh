@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the program need,
-# only those missing. Runs apt-get as root, or through sudo.
+# Installs the Debian 12 packages of one set, only those missing:
+#   build    building the program (what the CMake preset "package" needs:
+#            compiler, CMake and Ninja, Qt 6, libjpeg, fontconfig, xcb)
+#   package  build, what cpack needs beside it (dpkg-shlibdeps, file) and
+#            the tools tools/package.sh checks the .deb with
+#   test     build, and what the tests, the benchmarks and the fuzz targets
+#            need (GoogleTest, Google Benchmark, clang with libFuzzer, and
+#            the fonts the windows are drawn with); the default
+# Runs apt-get as root, or through sudo, waiting for another package manager
+# to finish (tools/apt.sh).
 set -euo pipefail
-packages=(
+
+build=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg-dev libfontconfig-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  fonts-farsiweb fonts-wine fonts-liberation2 fonts-dejavu-core
+  qt6-base-dev libgl-dev libjpeg-dev libfontconfig-dev libxcb1-dev
 )
+case "${1:-test}" in
+  build) packages=("${build[@]}") ;;
+  package)
+    packages=("${build[@]}" dpkg-dev file
+      desktop-file-utils appstream lintian xvfb python3-xlib python3-pil) ;;
+  test)
+    packages=("${build[@]}"
+      libgtest-dev libgmock-dev libbenchmark-dev
+      clang libclang-rt-14-dev
+      fonts-farsiweb fonts-wine fonts-liberation2 fonts-dejavu-core) ;;
+  *) echo "usage: $0 [build|package|test]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
-sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
-$sudo apt-get update -qq
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# shellcheck source=tools/apt.sh
+. "$(dirname "$0")/apt.sh"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

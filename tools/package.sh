@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it end to end:
-#   1. installs what is missing (the build's packages, then the checking tools);
+#   1. installs what is missing of the build's packages and the checking
+#      tools (tools/install-deps.sh package; no test toolchain);
 #   2. Release build in build/package (preset "package") and cpack;
 #   3. checks the .deb's contents: menu entry (desktop-file-validate), metainfo
 #      (appstreamcli), lintian with no errors (warnings and infos printed);
@@ -8,24 +9,15 @@
 #      starts /usr/bin/shaft-weight on a fresh Xvfb, checks its main window
 #      (tools/check_window.py) and that it closes and exits cleanly.
 # One PASS/FAIL line per check; exit status 1 if any check failed.
-# Runs as root or through sudo, without a terminal (CI=true, no stdin).
+# Runs as root or through sudo, without a terminal (CI=true, no stdin); its
+# apt-get calls wait for another package manager to finish (tools/apt.sh).
 set -euo pipefail
 exec </dev/null
 cd "$(dirname "$0")/.."
 top=$(pwd)
-sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
+. tools/apt.sh
 
-tools/install-deps.sh
-packages=(dpkg-dev file desktop-file-utils appstream lintian xvfb python3-xlib python3-pil)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/install-deps.sh package
 
 failed=0
 pass() { echo "PASS: $*"; }
@@ -78,7 +70,7 @@ check "lintian: no errors (warnings and infos shown)" \
 
 echo "=== installed program"
 # --reinstall: a second run replaces the package of the first with this build.
-if $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "./$deb" >build/package/apt.log 2>&1
+if apt_get install -y -qq --reinstall "./$deb" >build/package/apt.log 2>&1
 then pass "apt-get install ./$deb"
 else fail "apt-get install ./$deb"; sed 's/^/    /' build/package/apt.log; exit 1; fi
 check "installed shaft-weight is $(dpkg-query -W -f='${Version}' shaft-weight) from this build" \
