@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -298,8 +299,14 @@ void TApplication::ShowException(const std::exception& error)
     WindowIcon();
     // The box belongs to the window it blocks: it stays above it and goes
     // with it when that window is minimised.
-    TErrorBox box(title_, ErrorBoxText(QString::fromUtf8(error.what())), WindowToBlock());
-    box.exec();
+    {
+        TErrorBox box(title_, ErrorBoxText(QString::fromUtf8(error.what())), WindowToBlock());
+        box.exec();
+    }
+    // The style keeps a picture of each box's button under a key of the box's
+    // own palette, which no later box shares: let them go with the box, or
+    // every box would keep its pictures to the end of the run.
+    QPixmapCache::clear();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QFocusEvent>
 #include <QHash>
@@ -318,6 +319,9 @@ void TBevel::paintEvent(QPaintEvent*)
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
+    // The box takes any text, however long: Qt's default limit (32,767
+    // characters) would cut a paste short without a word.
+    setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textChanged, this, &TEdit::Change);
 }
 

@@ -44,7 +44,7 @@ public:
     // for the whole caption) and copied; the label still takes no focus.
     void SetSelectable(bool selectable);
     bool Selectable() const { return textInteractionFlags() & Qt::TextSelectableByMouse; }
-    void ClearSelection() { setSelection(-1, 0); }
+    void ClearSelection() { if (hasSelectedText()) setSelection(0, 0); }
     QSize sizeHint() const override;
 
 signals:

@@ -342,6 +342,63 @@ TEST_F(MainWindowTest, ANulInAFieldIsShownVisiblyAndTheMessageGoesOn)
     EXPECT_EQ(form->Edit2->text(), typed);
 }
 
+// What the clipboard holds is pasted whole: past Qt's default limit of
+// 32,767 characters, and with a NUL inside, and the conversion error quotes
+// all of it.
+struct PasteRow {
+    const char* name;
+    QString pasted;
+    QString quoted;  // as the error box shows it
+};
+
+class PasteTest : public MainWindowTest, public testing::WithParamInterface<PasteRow> {};
+
+TEST_P(PasteTest, PasteKeepsTheWholeText)
+{
+    const PasteRow& row = GetParam();
+    QGuiApplication::clipboard()->setText(row.pasted);
+    form->Edit3->setFocus(Qt::TabFocusReason);
+    QTest::keySequence(form->Edit3, QKeySequence::Paste);
+    ASSERT_EQ(form->Edit3->text(), row.pasted);
+    EXPECT_EQ(CatchErrorBox([&] { Calc(); }).text, "'" + row.quoted + "' is not a valid integer value.");
+    EXPECT_EQ(form->Edit3->text(), row.pasted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PasteTest,
+    testing::Values(PasteRow{"FortyThousandNines", QString(40000, QChar('9')) + "x", QString(40000, QChar('9')) + "x"},
+                    PasteRow{"NulInside", QString("78") + QChar(0) + "50", QString("78") + QChar(0x2400) + "50"},
+                    PasteRow{"NulLast", QString("7850") + QChar(0), QString("7850") + QChar(0x2400)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The result is selected with the mouse and copied with Ctrl+C while the
+// keyboard focus stays in the box it was in.
+TEST_F(MainWindowTest, ResultIsSelectedWithTheMouseAndCopiedFocusStaysPut)
+{
+    Type(form->Edit4, "100");
+    Type(form->Edit5, "80");
+    Type(form->Edit1, "1000");
+    Calc();
+    ASSERT_EQ(form->Label7->Caption(), "22.2 kg");
+    form->Edit4->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(form->Edit4->hasSelectedText());
+
+    QTest::mouseDClick(form->Label7, Qt::LeftButton, {}, QPoint(4, form->Label7->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(form->Label7->selectedText(), "22.2 kg");
+    EXPECT_EQ(FocusName(), "Edit4");
+    EXPECT_FALSE(form->Edit4->hasSelectedText()) << "the selection made last is the one copied";
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "22.2 kg");
+    EXPECT_EQ(form->Edit4->text(), "100");
+
+    // Typing elsewhere gives the copy key back to the box.
+    QTest::keyClick(form->Edit4, Qt::Key_End);
+    EXPECT_FALSE(form->Label7->hasSelectedText());
+    EXPECT_EQ(form->Label7->focusPolicy(), Qt::NoFocus);
+}
+
 // A fixed-size window never scrolls: a long result is cut off at the
 // client edge, and tabbing to a control near the edge moves nothing.
 TEST_F(MainWindowTest, LongResultIsCutOffAndTheWindowNeverScrolls)

@@ -1,6 +1,9 @@
 // The component layer on its own: application title and error-box text,
 // the locale's separator, the layout reader's errors, every embedded
 // picture, bad JPEG data, fonts, and the application's start and end.
+#include <malloc.h>
+
+#include <QAccessible>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -163,6 +166,43 @@ TEST(ApplicationTest, StrayErrorsGetABoxFromInputOnlyNeverFromPainting)
     const TBoxSeen pressed = CatchErrorBox([&] { QTest::keyClick(&widget, Qt::Key_A); });
     EXPECT_TRUE(pressed.shown);
     EXPECT_EQ(pressed.text, "press failed.");
+}
+
+// Screen readers name the program by its name for people, whatever its
+// application name, and speak the error box as an alert with its message.
+TEST(ApplicationTest, ScreenReadersHearTheProgramsNameAndTheErrorAsAnAlert)
+{
+    const QString displayName = App().DisplayName();
+    App().SetDisplayName("Shaft Weight");
+    QAccessibleInterface* program = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->text(QAccessible::Name), "Shaft Weight");
+    App().SetDisplayName(displayName);
+
+    const TBoxSeen box =
+        CatchErrorBox([] { App().ShowException(std::runtime_error("'78x0' is not a valid integer value")); });
+    EXPECT_EQ(box.accessibleRole, QAccessible::AlertMessage);
+    EXPECT_EQ(box.accessibleDescription, "'78x0' is not a valid integer value.");
+}
+
+// Each error box is freed when it closes: a run of boxes leaves the heap in
+// use where it was. The first boxes are let go before measuring, since they
+// fill the caches every box shares (fonts, the stop icon, styles).
+TEST(ApplicationTest, ErrorBoxesAreFreedWhenTheyClose)
+{
+    const auto showBoxes = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            CatchErrorBox([] { App().ShowException(std::runtime_error("'78x0' is not a valid integer value")); });
+        }
+    };
+    showBoxes(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const size_t before = mallinfo2().uordblks;
+    showBoxes(200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const size_t after = mallinfo2().uordblks;
+    const double perBox = (static_cast<double>(after) - static_cast<double>(before)) / 200;
+    EXPECT_LT(perBox, 1024) << "bytes kept per box";
 }
 
 struct PictureRow {

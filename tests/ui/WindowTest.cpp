@@ -2,6 +2,7 @@
 #include "WindowTest.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -49,6 +50,10 @@ TBoxSeen CatchErrorBox(const std::function<void()>& action)
         seen.okVisible = ok != nullptr && ok->isVisible() &&
                          seen.screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()));
         seen.transientParent = box->windowHandle() != nullptr ? box->windowHandle()->transientParent() : nullptr;
+        if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box)) {
+            seen.accessibleRole = accessible->role();
+            seen.accessibleDescription = accessible->text(QAccessible::Description);
+        }
         QGuiApplication::clipboard()->clear();
         QTest::keySequence(box, QKeySequence::Copy);
         seen.copied = QGuiApplication::clipboard()->text();

@@ -26,6 +26,8 @@ struct TBoxSeen {
     QRect frame;
     QRect screen;
     QWindow* transientParent = nullptr;
+    int accessibleRole = -1;       // QAccessible::Role of the box
+    QString accessibleDescription;  // what a screen reader speaks with it
 };
 
 // Runs action; if it opens the error box, records it and presses OK.
