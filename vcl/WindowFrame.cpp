@@ -103,7 +103,11 @@ void TFrameKeeper::WatchNativeWindow()
 void TFrameKeeper::StateChanged(Qt::WindowState state)
 {
     if (!(state & kNotOffered)) return;
-    if (!released_ && window_->minimumSize() == window_->maximumSize()) {
+    // Only a Wayland compositor imposes its size; X11 window managers keep
+    // to the size hints, and a constraint let go there would let the frame
+    // be resized.
+    const bool imposed = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (imposed && !released_ && window_->minimumSize() == window_->maximumSize()) {
         fixedClient_ = window_->minimumSize();
         released_ = true;
         leftSize_ = false;
