@@ -6,9 +6,11 @@
 # windows. What it loads at run time without linking is named here: the fonts
 # vcl/Graphics.cpp asks for (Tahoma and MS Sans Serif from fonts-wine, else
 # DejaVu Sans; Liberation Serif for Times New Roman; Titr from
-# fonts-farsiweb), and, recommended, qt6-wayland, the Wayland platform plugin,
-# with which Qt opens the windows natively in a Wayland session (GNOME, KDE
-# Plasma) rather than through Xwayland.
+# fonts-farsiweb; FreeSans from fonts-freefont-ttf for the sign the error
+# box shows a NUL as, which none of those draws), and, recommended,
+# qt6-wayland, the Wayland platform plugin, with which Qt opens the windows
+# natively in a Wayland session (GNOME, KDE Plasma) rather than through
+# Xwayland.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME shaft-weight)
 set(CPACK_PACKAGE_VENDOR "Koldan Engineering")
@@ -33,7 +35,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Koldan Engineering <packages@koldan.example>")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-wine | fonts-dejavu-core, fonts-liberation2, fonts-farsiweb")
+  "fonts-wine | fonts-dejavu-core, fonts-liberation2, fonts-farsiweb, fonts-freefont-ttf")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
 include(CPack)

@@ -7,6 +7,9 @@
 #   test     build, and what the tests, the benchmarks and the fuzz targets
 #            need (GoogleTest, Google Benchmark, clang with libFuzzer, and
 #            the fonts the windows are drawn with); the default
+#   display  test, and the display servers and tools tools/display-tests.sh
+#            uses: Xvfb with openbox, weston with Qt's Wayland platform,
+#            xdotool, xclip, python3-xlib, the accessibility bus
 # Runs apt-get as root, or through sudo, waiting for another package manager
 # to finish (tools/apt.sh).
 set -euo pipefail
@@ -20,12 +23,15 @@ case "${1:-test}" in
   package)
     packages=("${build[@]}" dpkg-dev file
       desktop-file-utils appstream lintian xvfb python3-xlib python3-pil) ;;
-  test)
+  test | display)
     packages=("${build[@]}"
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
-      fonts-farsiweb fonts-wine fonts-liberation2 fonts-dejavu-core) ;;
-  *) echo "usage: $0 [build|package|test]" >&2; exit 2 ;;
+      fonts-farsiweb fonts-wine fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf)
+    [ "${1:-test}" = test ] || packages+=(
+      xvfb openbox weston qt6-wayland xdotool x11-utils xclip python3-xlib python3-pil
+      dbus at-spi2-core python3-gi gir1.2-atspi-2.0) ;;
+  *) echo "usage: $0 [build|package|test|display]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -9,6 +9,9 @@
 #      the JPEG decoder), built with clang, SHAFT_FUZZ_SECONDS each
 #   4. package: tools/package.sh, the Debian package built, checked,
 #      installed and started under Xvfb
+#   5. display: tools/display-tests.sh, the windows on real display servers
+#      (Xvfb with openbox at several screen sizes and scales, weston) as the
+#      display server sees them
 # Every stage runs even when an earlier one failed; the end lists each
 # stage's result and time, and the exit status is 1 if any stage failed.
 set -uo pipefail
@@ -39,6 +42,7 @@ stage dev preset dev
 stage sanitize preset sanitize
 stage fuzz preset fuzz
 stage package bash tools/package.sh
+stage display bash tools/display-tests.sh
 
 echo "=== stages"
 printf '%s\n' "${summary[@]}"

@@ -4,6 +4,8 @@
 #include <malloc.h>
 
 #include <QAccessible>
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -406,6 +408,16 @@ TEST(FontTest, NamedFontsResolveToTheirDebianFontsOrCloseSubstitutes)
     EXPECT_EQ(ResolvedFamily("Tahoma"), "Tahoma");
     EXPECT_EQ(ResolvedFamily("MS Sans Serif"), "MS Sans Serif");
     EXPECT_EQ(ResolvedFamily("Times New Roman"), "Liberation Serif");
+}
+
+// The error box shows a NUL of the typed text as U+2400: some installed
+// family draws it, for the font fallback to find.
+TEST(FontTest, TheSignForNulHasAGlyph)
+{
+    const QStringList families = QFontDatabase::families();
+    EXPECT_TRUE(std::any_of(families.begin(), families.end(), [](const QString& family) {
+        return QRawFont::fromFont(QFont(family)).supportsCharacter(U'\u2400');
+    }));
 }
 
 TEST(ApplicationTest, FirstFormIsMainBrochureStaysHiddenClosingMainEnds)
