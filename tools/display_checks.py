@@ -249,12 +249,20 @@ def check_brochure_place(s, brochure, scale, area, what):
     return frame
 
 
-def full_run(s, path, scale, out):
-    area = s.workarea()
+def start(s, path, scale, what):
+    """The program started afresh and its main window, once mapped."""
     program = Program(s, path, scale)
     main = s.find(MAIN_TITLE, program.process.pid)
-    if not report(main is not None, f'main window "{MAIN_TITLE}" maps'):
+    if not report(main is not None, f'{what}main window "{MAIN_TITLE}" maps'):
         program.process.kill()
+        return None, None
+    return program, main
+
+
+def full_run(s, path, scale, out):
+    area = s.workarea()
+    program, main = start(s, path, scale, '')
+    if main is None:
         return
     frame = s.settled_frame(main)
     client = s.client_rect(main)
@@ -377,10 +385,8 @@ def accessible_alert():
 
 def placement_run(s, path, scale, run):
     area = s.workarea()
-    program = Program(s, path, scale)
-    main = s.find(MAIN_TITLE, program.process.pid)
-    if not report(main is not None, f'run {run}: main window maps'):
-        program.process.kill()
+    program, main = start(s, path, scale, f'run {run}: ')
+    if main is None:
         return
     program.click(main, 308, 32)
     brochure = s.find(BROCHURE_TITLE, program.process.pid)
