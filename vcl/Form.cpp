@@ -285,12 +285,6 @@ bool TForm::event(QEvent* event)
     return QWidget::event(event);
 }
 
-namespace {
-
-// Frame margins as the window system reports them are those of a frame once
-// none is negative and together they take less than half the window: until
-// the window manager has framed the window, some report none, or the
-// window's own size as negative margins.
 bool IsFrame(const QMargins& margins, QSize outer)
 {
     if (margins.isNull()) return false;
@@ -298,8 +292,6 @@ bool IsFrame(const QMargins& margins, QSize outer)
     return 2 * (margins.left() + margins.right()) < outer.width() &&
            2 * (margins.top() + margins.bottom()) < outer.height();
 }
-
-}  // namespace
 
 // The outer size asked for becomes a client size once the window system
 // reports the frame, which some report only after the window is mapped; a

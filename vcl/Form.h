@@ -13,6 +13,7 @@
 // frame within the screen's available area.
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QScrollArea>
 #include <QTimer>
@@ -34,6 +35,12 @@ class TLabel;
 // else moved just enough, never resized. A frame wider or taller than the
 // area keeps its left or top edge at the area's.
 QPoint FitOnScreen(const QRect& frame, const QRect& available);
+
+// Whether frame margins as the window system reports them are those of a
+// frame around a window of that outer size: none negative, and together
+// less than half the window. Until the window manager has framed the window
+// some report none, or the window's own size as negative margins.
+bool IsFrame(const QMargins& margins, QSize outer);
 
 using THandler = std::function<void()>;
 

@@ -64,6 +64,35 @@ INSTANTIATE_TEST_SUITE_P(
                     FitRow{"LargerThanTheArea", {100, 100, 1200, 900}, {0, 0, 1093, 614}, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct FrameRow {
+    const char* name;
+    QMargins margins;  // left, top, right, bottom as reported
+    QSize outer;
+    bool frame;
+};
+
+class IsFrameTest : public testing::TestWithParam<FrameRow> {};
+
+// The brochure's outer size becomes a client size only with margins that
+// are a frame's: a window sized from the others opened larger than the
+// screen.
+TEST_P(IsFrameTest, OnlyAFramesMarginsCount)
+{
+    EXPECT_EQ(IsFrame(GetParam().margins, GetParam().outer), GetParam().frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IsFrameTest,
+    testing::Values(FrameRow{"OpenboxAt1", {1, 20, 1, 5}, {598, 425}, true},
+                    FrameRow{"OpenboxAt2InLogicalPixels", {0, 10, 0, 2}, {598, 425}, true},
+                    FrameRow{"WaylandTitleBarDrawnByQt", {3, 30, 3, 3}, {598, 425}, true},
+                    FrameRow{"NotFramedYet", {0, 0, 0, 0}, {598, 425}, false},
+                    FrameRow{"TheWindowsOwnSizeWhileBeingFramed", {-590, -391, 0, 0}, {598, 425}, false},
+                    FrameRow{"OneSideNegative", {-1, 20, 1, 5}, {598, 425}, false},
+                    FrameRow{"HalfTheWindowWide", {150, 20, 149, 5}, {598, 425}, false},
+                    FrameRow{"HalfTheWindowHigh", {1, 200, 1, 13}, {598, 425}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct PlacementRow {
     const char* form;
     QPoint layout;  // the outer position the layout gives
