@@ -355,7 +355,13 @@ void TPicture::KeepStretchedSizes(const std::vector<QSize>& sizes)
 {
     if (IsNull()) return;
     const std::lock_guard<std::mutex> hold(renderings_->lock);
+    if (renderings_->stretchedSizes == sizes) return;
     renderings_->stretchedSizes = sizes;
+    // Copies made for other sizes are let go: each rendering's copies stand
+    // for the sizes kept now, one for one, and are made again when asked.
+    for (auto& byKey : renderings_->stretched) {
+        for (std::vector<QImage>& copies : byKey) copies.clear();
+    }
 }
 
 QImage TPicture::Stretched(const QSize& size, qreal devicePixelRatio, bool keyed) const

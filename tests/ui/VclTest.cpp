@@ -253,6 +253,18 @@ TEST_P(PictureTest, DecodesAtItsSizeWithItsKeyColour)
 }
 
 // The calculator sizes these from their headers at start-up, decoding none.
+// Sizes told after the copies were made: each kept size is served at its
+// own size, the one told later as well.
+TEST(PictureTest, SizesToldAfterTheCopiesAreServedAtTheirSize)
+{
+    TPicture picture(":/pictures/entry01_belt_conveyor.jpg");
+    picture.KeepStretchedSizes({QSize(49, 41)});
+    EXPECT_EQ(picture.Stretched(QSize(49, 41), 1, false).size(), QSize(49, 41));
+    picture.KeepStretchedSizes({QSize(49, 41), QSize(425, 313)});
+    EXPECT_EQ(picture.Stretched(QSize(425, 313), 1, false).size(), QSize(425, 313));
+    EXPECT_EQ(picture.Stretched(QSize(49, 41), 1, false).size(), QSize(49, 41));
+}
+
 TEST(PictureTest, CalculatorsSelfSizingPicturesAreSizedWithoutDecoding)
 {
     for (const char* file : {":/pictures/tube_out_thk.bmp", ":/pictures/tube_out_in.bmp",
