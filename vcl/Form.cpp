@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
@@ -177,14 +177,14 @@ void TForm::WatchSelections()
 
 bool TForm::SelectionEvent(QObject* watched, QEvent* event)
 {
-    const auto selected = std::find_if(selectableLabels_.begin(), selectableLabels_.end(),
-                                       [](TLabel* label) { return label->hasSelectedText(); });
     const bool fromLabel = std::find(selectableLabels_.begin(), selectableLabels_.end(), watched) !=
                            selectableLabels_.end();
     switch (event->type()) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        const auto selected = std::find_if(selectableLabels_.begin(), selectableLabels_.end(),
+                                           [](TLabel* label) { return label->hasSelectedText(); });
         if (key->matches(QKeySequence::Copy) && selected != selectableLabels_.end()) {
             if (event->type() == QEvent::KeyPress) QGuiApplication::clipboard()->setText((*selected)->selectedText());
             event->accept();

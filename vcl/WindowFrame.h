@@ -33,14 +33,13 @@ public:
     // Keeps window (a top-level widget) to the style; owned by the window.
     static TFrameKeeper* Attach(QWidget* window, TFrameStyle style);
 
-    // The window system's Motif hints for the style: functions, decorations.
-    static std::pair<unsigned, unsigned> MotifHints(TFrameStyle style);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TFrameKeeper(QWidget* window, TFrameStyle style);
+    // The window system's Motif hints for the style: functions, decorations.
+    static std::pair<unsigned, unsigned> MotifHints(TFrameStyle style);
     void WatchNativeWindow();
     void StateChanged(Qt::WindowState state);
     void WriteMotifHints() const;
