@@ -3,12 +3,17 @@
 # with one label, interleaved, each start on a fresh Xvfb display:
 #   time to the first painted main window, peak RSS about 1 s after it, and
 #   the time from a click on "KOLDAN" to the painted brochure.
+# Measured at a scale of 1 and of 2 (QT_SCALE_FACTOR, on a screen twice as
+# large), both sides of each pair at the same scale.
 # Prints both medians and the medians of the paired ratios (program / bare
 # of the same round), so a busy machine slows both sides of each pair.
-# Usage: bench/startup.sh [ROUNDS]   (default 15; builds the probe if needed)
+# Usage: bench/startup.sh [ROUNDS [SCALE ...]]
+#   (default 15 rounds at scales 1 and 2; builds the probe if needed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-15}
+scales=(1 2)
+[ $# -le 1 ] || scales=("${@:2}")
 probe=build/dev/bench/startup-probe
 if ! command -v Xvfb >/dev/null; then
   sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
@@ -23,42 +28,47 @@ xvfb_pid=
 cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
 
-# One start of the probe on a display of its own; appends "kind paint rss click".
+# One start of the probe on a display of its own at a scale; appends
+# "scale kind paint rss click".
 run() {
-  local kind=$1
+  local scale=$1 kind=$2
   exec 3>"$tmp/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -nolisten tcp 2>/dev/null &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
   local out
-  out=$(DISPLAY=":$(cat "$tmp/display")" timeout 30 "$probe" "$kind" 2>/dev/null) || true
+  out=$(DISPLAY=":$(cat "$tmp/display")" QT_SCALE_FACTOR="$scale" timeout 30 "$probe" "$kind" 2>/dev/null) || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=
   : >"$tmp/display"
-  awk -v kind="$kind" '/first_paint_ms/ {p=$2} /rss_kb/ {r=$2} /click_ms/ {c=$2}
-       END {if (p == "" || r == "") exit 1; print kind, p, r, (c == "" ? "-" : c)}' <<<"$out" >>"$tmp/results" ||
+  awk -v scale="$scale" -v kind="$kind" '/first_paint_ms/ {p=$2} /rss_kb/ {r=$2} /click_ms/ {c=$2}
+       END {if (p == "" || r == "") exit 1; print scale, kind, p, r, (c == "" ? "-" : c)}' <<<"$out" >>"$tmp/results" ||
     { echo "startup-probe $kind gave no figures" >&2; exit 1; }
 }
 
 for i in $(seq "$rounds"); do
-  if [ $((i % 2)) = 1 ]; then run bare; run program; else run program; run bare; fi
+  for scale in "${scales[@]}"; do
+    if [ $((i % 2)) = 1 ]; then run "$scale" bare; run "$scale" program; else run "$scale" program; run "$scale" bare; fi
+  done
 done
 
 /usr/bin/python3 - "$tmp/results" "$rounds" <<'EOF'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
-bare = [r for r in rows if r[0] == 'bare']
-prog = [r for r in rows if r[0] == 'program']
 med = statistics.median
-paint_b, paint_p = [float(r[1]) for r in bare], [float(r[1]) for r in prog]
-rss_b, rss_p = [int(r[2]) for r in bare], [int(r[2]) for r in prog]
-clicks = [float(r[3]) for r in prog if r[3] != '-']
 print(f"rounds {sys.argv[2]} (interleaved, fresh Xvfb per start)")
-print(f"bare     first paint {med(paint_b):7.1f} ms   peak RSS {med(rss_b) / 1024:6.1f} MB")
-print(f"program  first paint {med(paint_p):7.1f} ms   peak RSS {med(rss_p) / 1024:6.1f} MB")
-print(f"paired ratio program/bare: first paint {med([p / b for p, b in zip(paint_p, paint_b)]):.2f} x"
-      f"   peak RSS {med([p / b for p, b in zip(rss_p, rss_b)]):.2f} x")
-print(f"click on KOLDAN to painted brochure: median {med(clicks):.1f} ms, max {max(clicks):.1f} ms")
+for scale in sorted({r[0] for r in rows}, key=float):
+    bare = [r for r in rows if r[0] == scale and r[1] == 'bare']
+    prog = [r for r in rows if r[0] == scale and r[1] == 'program']
+    paint_b, paint_p = [float(r[2]) for r in bare], [float(r[2]) for r in prog]
+    rss_b, rss_p = [int(r[3]) for r in bare], [int(r[3]) for r in prog]
+    clicks = [float(r[4]) for r in prog if r[4] != '-']
+    print(f"scale {scale}")
+    print(f"  bare     first paint {med(paint_b):7.1f} ms   peak RSS {med(rss_b) / 1024:6.1f} MB")
+    print(f"  program  first paint {med(paint_p):7.1f} ms   peak RSS {med(rss_p) / 1024:6.1f} MB")
+    print(f"  paired ratio program/bare: first paint {med([p / b for p, b in zip(paint_p, paint_b)]):.2f} x"
+          f"   peak RSS {med([p / b for p, b in zip(rss_p, rss_b)]):.2f} x")
+    print(f"  click on KOLDAN to painted brochure: median {med(clicks):.1f} ms, max {max(clicks):.1f} ms")
 EOF

@@ -23,9 +23,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "ui/Unit1.h"
-#include "ui/Unit3.h"
-#include "vcl/Application.h"
+#include "ui/Program.h"
 
 namespace {
 
@@ -112,11 +110,9 @@ int main(int argc, char** argv)
     }
 
     TApplication application(argc, argv);
-    TApplication::setDesktopFileName("example.koldan.ShaftWeight");
-    TApplication::setApplicationName("example.koldan.ShaftWeight");
-    TForm1* form1 = application.CreateForm<TForm1>();
-    TForm3* form3 = application.CreateForm<TForm3>();
-    form1->Brochure = form3;
+    TProgram program(application);
+    TForm1* form1 = program.Form1.get();
+    TForm3* form3 = program.Form3.get();
 
     double clickedAt = 0;
     AfterFirstPaint brochurePainted([&] {

@@ -6,9 +6,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "ui/Unit1.h"
-#include "ui/Unit3.h"
-#include "vcl/Application.h"
+#include "ui/Program.h"
 
 int main(int argc, char** argv)
 {
@@ -17,10 +15,8 @@ int main(int argc, char** argv)
         return 2;
     }
     TApplication application(argc, argv);
-    TForm1* form1 = application.CreateForm<TForm1>();
-    TForm3* form3 = application.CreateForm<TForm3>();
-    form1->Brochure = form3;
-    TForm* form = QString(argv[1]) == "Form3" ? static_cast<TForm*>(form3) : form1;
+    TProgram program(application);
+    TForm* form = QString(argv[1]) == "Form3" ? static_cast<TForm*>(program.Form3.get()) : program.Form1.get();
     form->show();
     if (!QTest::qWaitForWindowExposed(form)) return 1;
     for (int i = 3; i < argc; ++i) {

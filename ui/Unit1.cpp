@@ -4,7 +4,7 @@
 #include "Unit3.h"
 #include "vcl/Application.h"
 
-TForm1::TForm1(TApplication& application) : TForm(application, ":/forms/Form1.json") {}
+TForm1::TForm1(TApplication& application) : TForm(application, ":/forms/Form1.json"), application_(application) {}
 
 namespace {
 
@@ -87,7 +87,7 @@ void TForm1::RadioButton2Click()
 TWeightInputs TForm1::Inputs() const
 {
     return {Edit3->text().toStdString(), Edit4->text().toStdString(), Edit5->text().toStdString(),
-            Edit1->text().toStdString(), Edit2->text().toStdString(), Application().DecimalSeparator()};
+            Edit1->text().toStdString(), Edit2->text().toStdString(), application_.DecimalSeparator()};
 }
 
 void TForm1::Calc(TSectionMode mode)

@@ -8,6 +8,7 @@
 
 #include "brochure/ServiceCatalogue.h"
 #include "calc/SectionMode.h"
+#include "vcl/Application.h"
 #include "vcl/Controls.h"
 #include "vcl/Form.h"
 
@@ -65,6 +66,7 @@ protected:
     void BindFields() override;
 
 private:
+    TApplication& application_;  // its decimal separator
     void SetLabel9Caption(const std::string& caption) override;
     void SetImage5Visible(bool visible) override;
     void SetImage6Visible(bool visible) override;

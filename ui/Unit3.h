@@ -6,6 +6,7 @@
 #pragma once
 
 #include "brochure/ServiceCatalogue.h"
+#include "vcl/Application.h"
 #include "vcl/Controls.h"
 #include "vcl/Form.h"
 

@@ -1,222 +1,35 @@
-// Application start-up, the look shared by all windows, handler dispatch and
-// the error box.
+// Application start-up, handler dispatch, the error box and the backstop.
 #include "Application.h"
 
-#include <algorithm>
-
-#include <QAccessible>
-#include <QAccessibleObject>
-#include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QLocale>
-#include <QPixmap>
 #include <QPixmapCache>
-#include <QStyleFactory>
-#include <QTimer>
 
-#ifdef SHAFT_HAVE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
-
-#include "Controls.h"
 #include "ErrorBox.h"
-#include "Graphics.h"
+#include "Look.h"
 
-namespace {
+TApplication::TApplication(int& argc, char** argv) : TApplication(argc, argv, std::make_unique<TStartUp>()) {}
 
-// Pictures that switch something are buttons to assistive technology; the
-// others are graphics. Asked each time: handlers are bound after creation.
-class TAccessibleImage : public QAccessibleWidget {
-public:
-    explicit TAccessibleImage(TImage* image) : QAccessibleWidget(image, QAccessible::Graphic) {}
-    QAccessible::Role role() const override
-    {
-        return static_cast<TImage*>(widget())->Clickable() ? QAccessible::Button : QAccessible::Graphic;
-    }
-};
-
-// The radio buttons do their own exclusivity, which Qt's accessible button
-// would report as a check box; they are radio buttons, checked or not.
-class TAccessibleRadioButton : public QAccessibleWidget {
-public:
-    explicit TAccessibleRadioButton(TRadioButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.checkable = true;
-        s.checked = button()->isChecked();
-        return s;
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return button()->text();
-        return QAccessibleWidget::text(t);
-    }
-    QStringList actionNames() const override
-    {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction()) {
-            button()->click();
-            return;
-        }
-        QAccessibleWidget::doAction(action);
-    }
-
-private:
-    TRadioButton* button() const { return static_cast<TRadioButton*>(widget()); }
-};
-
-// The program as screen readers name it: its own name, not the application
-// id that names its windows' class.
-class TAccessibleProgram : public QAccessibleApplication {
-public:
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name) return static_cast<TApplication*>(qApp)->DisplayName();
-        return QAccessibleApplication::text(t);
-    }
-};
-
-// The error box is an alert whose description is its message, so a screen
-// reader speaks the message as the box opens.
-class TAccessibleErrorBox : public QAccessibleWidget {
-public:
-    explicit TAccessibleErrorBox(TErrorBox* box) : QAccessibleWidget(box, QAccessible::AlertMessage) {}
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Description) return static_cast<TErrorBox*>(widget())->Text();
-        if (t == QAccessible::Name) return widget()->windowTitle();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object)
+TApplication::TApplication(int& argc, char** argv, std::unique_ptr<TStartUp> startUp)
+    : QApplication(argc, argv), startUp_(std::move(startUp))
 {
-    if (className == QLatin1String("TApplication") && !static_cast<TApplication*>(object)->DisplayName().isEmpty()) {
-        return new TAccessibleProgram;
-    }
-    if (!object->isWidgetType()) return nullptr;
-    if (className == QLatin1String("TErrorBox")) return new TAccessibleErrorBox(static_cast<TErrorBox*>(object));
-    if (className == QLatin1String("TImage")) return new TAccessibleImage(static_cast<TImage*>(object));
-    if (className == QLatin1String("TRadioButton")) {
-        return new TAccessibleRadioButton(static_cast<TRadioButton*>(object));
-    }
-    return nullptr;
-}
-
-QPalette ClassicPalette()
-{
-    QPalette p;
-    const QColor face(240, 240, 240);
-    p.setColor(QPalette::Window, face);
-    p.setColor(QPalette::Button, face);
-    p.setColor(QPalette::WindowText, Qt::black);
-    p.setColor(QPalette::ButtonText, Qt::black);
-    p.setColor(QPalette::Text, Qt::black);
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::AlternateBase, face);
-    p.setColor(QPalette::Light, Qt::white);
-    p.setColor(QPalette::Midlight, QColor(227, 227, 227));
-    p.setColor(QPalette::Mid, QColor(160, 160, 160));
-    p.setColor(QPalette::Dark, QColor(160, 160, 160));
-    p.setColor(QPalette::Shadow, QColor(105, 105, 105));
-    p.setColor(QPalette::Highlight, QColor(0, 120, 215));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
-    p.setColor(QPalette::ToolTipText, Qt::black);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(109, 109, 109));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(109, 109, 109));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(109, 109, 109));
-    return p;
-}
-
-}  // namespace
-
-// Qt reads the system's font configuration (its files and caches) when the
-// first font is made; read here first, it costs the window thread nothing.
-// Reading it twice at once is safe, only slower: Qt asks no font before the
-// constructor has waited for the reader.
-std::jthread TApplication::ReadFontConfiguration()
-{
-#ifdef SHAFT_HAVE_FONTCONFIG
-    return std::jthread([] { FcInit(); });
-#else
-    return {};
-#endif
-}
-
-TApplication::TApplication(int& argc, char** argv) : TApplication(argc, argv, ReadFontConfiguration()) {}
-
-TApplication::TApplication(int& argc, char** argv, std::jthread fontConfiguration) : QApplication(argc, argv)
-{
-    setStyle(QStyleFactory::create("Fusion"));
-    setPalette(ClassicPalette());
-    QAccessible::installFactory(AccessibleFactory);
+    ApplyClassicLook(*this);
+    InstallAccessibility();
     title_ = TitleFromExecutable(applicationFilePath().isEmpty() ? QString::fromLocal8Bit(argv[0])
                                                                  : applicationFilePath());
+    // Each size is read when a window system first asks for it; high-density
+    // screens show the icon at up to twice the largest.
     std::vector<int> sizes{128, 96, 64, 48, 32};
-    // High-density screens show the icon at up to twice those sizes.
-    if (devicePixelRatio() > 1) sizes.insert(sizes.end(), {256, 192});
-    // Decoded on a second thread while the first window is made; read as PNG
-    // outright: no image plugin is asked to recognise them.
-    iconPictures_ = std::async(std::launch::async, [sizes] {
-        std::vector<QImage> pictures;
-        for (int size : sizes) pictures.emplace_back(QString(":/pictures/app_icon_%1.png").arg(size), "PNG");
-        return pictures;
-    });
+    if (devicePixelRatio() > 1) sizes.insert(sizes.begin(), {256, 192});
+    for (int size : sizes) icon_.addFile(QString(":/pictures/app_icon_%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon_);
     ReadDecimalSeparator();
-    if (fontConfiguration.joinable()) fontConfiguration.join();
+    startUp_->FontsRead();
 }
 
 TApplication::~TApplication()
 {
-    for (std::jthread& worker : pictureWorkers_) {
-        worker.request_stop();  // closed while decoding: the picture at hand is finished, no more
-    }
-    WaitForPictures();
-    forms_.clear();  // windows go before the application object
-}
-
-const QIcon& TApplication::WindowIcon()
-{
-    if (iconPictures_.valid()) {
-        for (const QImage& picture : iconPictures_.get()) icon_.addPixmap(QPixmap::fromImage(picture));
-        setWindowIcon(icon_);
-    }
-    return icon_;
-}
-
-void TApplication::WaitForPictures()
-{
-    for (std::jthread& worker : pictureWorkers_) {
-        if (worker.joinable()) worker.join();
-    }
-}
-
-void TApplication::DecodeOnWorker(std::vector<TPictureJob> jobs)
-{
-    if (jobs.empty()) return;
-    // Largest pictures first: each whole decode is let go once its copies
-    // are made, so the most memory is held while the fewest copies exist.
-    std::stable_sort(jobs.begin(), jobs.end(), [](const TPictureJob& a, const TPictureJob& b) {
-        return a.picture.EncodedSize() > b.picture.EncodedSize();
-    });
-    // The worker touches no widget: it decodes into the pictures, which the
-    // window thread finds done (or waits for) when it first draws them.
-    pictureWorkers_.emplace_back([jobs = std::move(jobs)](const std::stop_token& stop) {
-        for (const TPictureJob& job : jobs) {
-            if (stop.stop_requested()) return;
-            try {
-                job.Run();
-            } catch (const std::exception&) {
-                // left undecoded: drawing it meets the same error on the window thread
-            }
-        }
-    });
+    startUp_->Settle();  // closed while the worker makes pictures: the picture at hand is finished, no more
 }
 
 QString TApplication::TitleFromExecutable(const QString& path)
@@ -234,48 +47,23 @@ QString TApplication::ErrorBoxText(const QString& message)
     return message;
 }
 
-namespace {
-
-// Runs its work once, after the watched widget's first paint has finished.
-class TAfterFirstPaint : public QObject {
-public:
-    TAfterFirstPaint(QWidget* watched, std::function<void()> work) : QObject(watched), work_(std::move(work))
-    {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && work_) {
-            watched->removeEventFilter(this);
-            // once the paint has been flushed and what was queued meanwhile is done
-            QTimer::singleShot(0, this, std::exchange(work_, {}));
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> work_;
-};
-
-}  // namespace
-
-// The main window is shown first; the other windows are made ready (fonts,
-// measured captions, native window) once it has painted, when nobody can
-// see them yet.
+// The main window is shown first; the other windows are readied once it
+// has painted, when nobody can see them yet.
 int TApplication::Run()
 {
-    if (mainForm_ == nullptr) return 0;
-    new TAfterFirstPaint(mainForm_->Canvas(), [this] {
-        std::vector<TPictureJob> jobs;
-        for (const auto& form : forms_) {
-            if (form.get() == mainForm_) continue;
-            for (TPictureJob& job : form->Prepare()) jobs.push_back(std::move(job));
-        }
-        DecodeOnWorker(std::move(jobs));
-    });
+    if (mainForm_.isNull()) return 0;
+    std::vector<QPointer<TForm>> hidden;
+    for (const QPointer<TForm>& form : forms_) {
+        if (!form.isNull() && form != mainForm_) hidden.push_back(form);
+    }
+    startUp_->AfterFirstPaint(*mainForm_, std::move(hidden));
     mainForm_->show();
-    return exec();
+    const int code = exec();
+    startUp_->Settle();
+    return code;
 }
+
+void TApplication::MainFormClosed() { QCoreApplication::quit(); }
 
 void TApplication::Dispatch(const std::function<void()>& handler)
 {
@@ -296,7 +84,6 @@ QWidget* TApplication::WindowToBlock() const
 void TApplication::ShowException(const std::exception& error)
 {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    WindowIcon();
     // The box belongs to the window it blocks: it stays above it and goes
     // with it when that window is minimised.
     {

@@ -1,25 +1,25 @@
 // The application object: creates the windows (the first becomes the main
 // window), runs the event loop, and shows the error box for any failure
 // that escapes an event handler. Every handler runs through Dispatch. It
-// keeps the locale's decimal separator for the windows to hand on.
+// keeps the locale's decimal separator for the windows to read. What starts
+// up on other threads is its start-up's (StartUp.h).
 #pragma once
 
 #include <QApplication>
 #include <QIcon>
-#include <QImage>
+#include <QPointer>
 #include <functional>
-#include <future>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "Form.h"
+#include "FormHost.h"
+#include "StartUp.h"
 
-class TApplication : public QApplication {
+class TApplication : public QApplication, public TFormHost {
     Q_OBJECT
 public:
-    // The system's font configuration is read on a second thread while the
-    // display is opened; the constructor returns once both are done.
+    // Returns once the display is open and the font configuration read.
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
@@ -37,61 +37,46 @@ public:
     char32_t DecimalSeparator() const { return decimalSeparator_; }
     void SetDecimalSeparator(char32_t separator) { decimalSeparator_ = separator; }
 
+    // Makes a window for the caller to own; the first made while no main
+    // window lives becomes the main window, and every one made is readied
+    // once the main window has painted.
     template <class T>
-    T* CreateForm()
+    std::unique_ptr<T> CreateForm()
     {
         auto form = std::make_unique<T>(*this);
-        T* raw = form.get();
-        forms_.push_back(std::move(form));
-        if (mainForm_ == nullptr) mainForm_ = raw;
-        raw->Load();
-        raw->setWindowIcon(WindowIcon());
-        // The main window's pictures are decoded while the rest starts up.
-        if (raw == mainForm_) DecodeOnWorker(raw->PictureJobs(true));
-        return raw;
+        if (mainForm_.isNull()) mainForm_ = form.get();
+        forms_.emplace_back(form.get());
+        form->Load();
+        form->setWindowIcon(icon_);
+        return form;
     }
 
-    // The program's icon; the first call waits for its pictures and sets it
-    // as every window's.
-    const QIcon& WindowIcon();
-
+    // Shows the main window and runs the event loop until it closes.
     int Run();
-    // Returns once the workers have decoded the windows' pictures.
-    void WaitForPictures();
 
     TForm* MainForm() const { return mainForm_; }
-    // The window a new modal window blocks and belongs to: the modal one
-    // open now, else the active one, else the main window.
-    QWidget* WindowToBlock() const;
     QString Title() const { return title_; }
-    // The program's name for people (screen readers); the application name
-    // stays the id that names the windows' class.
-    QString DisplayName() const { return displayName_; }
-    void SetDisplayName(const QString& name) { displayName_ = name; }
+    TStartUp& StartUp() { return *startUp_; }
 
-    // Runs one event handler; an exception leaving it is shown in the error box.
-    void Dispatch(const std::function<void()>& handler);
+    // TFormHost
+    void Dispatch(const std::function<void()>& handler) override;
+    // The modal window open now, else the active one, else the main window.
+    QWidget* WindowToBlock() const override;
+    bool IsMainForm(const QWidget* form) const override { return form != nullptr && form == mainForm_; }
+    void MainFormClosed() override;
+
     void ShowException(const std::exception& error);
-
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    TApplication(int& argc, char** argv, std::jthread fontConfiguration);
-    // Decodes the pictures on a worker thread, largest first.
-    void DecodeOnWorker(std::vector<TPictureJob> jobs);
-    static std::jthread ReadFontConfiguration();
+    TApplication(int& argc, char** argv, std::unique_ptr<TStartUp> startUp);
     void ReadDecimalSeparator();
 
+    std::unique_ptr<TStartUp> startUp_;
     QString title_;
-    QString displayName_;
-    std::future<std::vector<QImage>> iconPictures_;  // taken by the first WindowIcon()
     QIcon icon_;
     char32_t decimalSeparator_ = U'.';
-    std::vector<std::unique_ptr<TForm>> forms_;
-    TForm* mainForm_ = nullptr;
+    QPointer<TForm> mainForm_;
+    std::vector<QPointer<TForm>> forms_;  // made here, owned by the caller
     bool inBackstopBox_ = false;
-    // Decode the main window's pictures while it is made and shown, and the
-    // hidden windows' after its first paint; stopped and joined before the
-    // windows' owner goes.
-    std::vector<std::jthread> pictureWorkers_;
 };

@@ -84,8 +84,12 @@ public:
     void SetPicture(const TPicture& picture);
     const TPicture& Picture() const { return picture_; }
     // The only sizes a stretched picture is shown at: copies at those sizes
-    // are kept instead of the whole decoded picture.
-    void KeepStretchedSizes(const std::vector<QSize>& sizes) { picture_.KeepStretchedSizes(sizes); }
+    // are kept instead of the whole decoded picture. The picture is made
+    // afresh with them, before anything of it is decoded.
+    void KeepStretchedSizes(const std::vector<QSize>& sizes)
+    {
+        if (!picture_.IsNull()) SetPicture(TPicture(picture_.Path(), picture_.Clip(), sizes));
+    }
     TPictureJob PictureJob() const
     {
         return {picture_, transparent_, stretch_ ? size() : QSize(), devicePixelRatioF()};

@@ -14,14 +14,13 @@
 #include <QScrollBar>
 #include <QWindow>
 
-#include "Application.h"
 #include "Controls.h"
 #include "FormReader.h"
 #include "WindowFrame.h"
 
-TForm::TForm(TApplication& application, QString layoutResource)
+TForm::TForm(TFormHost& host, QString layoutResource)
     : QWidget(nullptr),
-      application_(application),
+      host_(host),
       layoutResource_(std::move(layoutResource)),
       scroller_(new QScrollArea(this)),
       canvas_(new QWidget),
@@ -60,7 +59,7 @@ void TForm::Load()
     setWindowTitle(layout.caption);
     // The main window is the application's own; every other window is a
     // dialog that belongs to the window it is shown over (see ShowModal).
-    Qt::WindowFlags flags = application_.MainForm() == this ? Qt::Window : Qt::Dialog;
+    Qt::WindowFlags flags = host_.IsMainForm(this) ? Qt::Window : Qt::Dialog;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (layout.systemMenu) flags |= Qt::WindowSystemMenuHint;
     setWindowFlags(flags);
@@ -86,7 +85,7 @@ void TForm::Load()
     }
     WatchSelections();
     BindFields();
-    if (!layout.onCreate.isEmpty()) application_.Dispatch(FindHandler(layout.onCreate));
+    if (!layout.onCreate.isEmpty()) host_.Dispatch(FindHandler(layout.onCreate));
 }
 
 THandler TForm::FindHandler(const QString& name)
@@ -98,7 +97,7 @@ THandler TForm::FindHandler(const QString& name)
 
 void TForm::BindEvent(QObject* control, const QString& event, const THandler& handler)
 {
-    const auto call = [this, handler] { application_.Dispatch(handler); };
+    const auto call = [this, handler] { host_.Dispatch(handler); };
     if (event == "OnClick") {
         if (auto* image = qobject_cast<TImage*>(control)) {
             connect(image, &TImage::Click, this, call);
@@ -363,7 +362,7 @@ void TForm::hideEvent(QHideEvent* event)
 void TForm::closeEvent(QCloseEvent* event)
 {
     event->accept();  // closing only hides; the window lives on
-    if (application_.MainForm() == this) QCoreApplication::quit();
+    if (host_.IsMainForm(this)) host_.MainFormClosed();
 }
 
 std::vector<TPictureJob> TForm::Prepare()
@@ -401,7 +400,7 @@ int TForm::ShowModal()
 {
     // The window belongs to the one it blocks: it stays above it and goes
     // with it when that one is minimised.
-    QWidget* owner = application_.WindowToBlock();
+    QWidget* owner = host_.WindowToBlock();
     winId();
     if (owner != nullptr && owner != this && windowHandle() != nullptr) {
         windowHandle()->setTransientParent(owner->window()->windowHandle());

@@ -19,15 +19,14 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "Graphics.h"
 #include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "FormHost.h"
 #include "Graphics.h"
 
-class TApplication;
 class TLabel;
 
 // Where a window's frame goes so that it lies wholly within a screen's
@@ -69,7 +68,7 @@ THandler HandlerFrom(Form* form, const THandlerRow<Form> (&table)[N], const QStr
 class TForm : public QWidget {
     Q_OBJECT
 public:
-    TForm(TApplication& application, QString layoutResource);
+    TForm(TFormHost& host, QString layoutResource);
     ~TForm() override;
 
     // Reads the layout, creates the controls, binds events, runs OnCreate.
@@ -84,7 +83,7 @@ public:
     // shownOnly, only those of controls not hidden.
     std::vector<TPictureJob> PictureJobs(bool shownOnly) const;
 
-    TApplication& Application() const { return application_; }
+    TFormHost& Host() const { return host_; }
     QWidget* Canvas() const { return canvas_; }
     QWidget* GraphicLayer() const { return graphicLayer_; }
     QSize ScrollRange() const;
@@ -129,7 +128,7 @@ private:
     void ApplyScreenRatio();
     void KeepOnScreen();
 
-    TApplication& application_;
+    TFormHost& host_;
     QString layoutResource_;
     QScrollArea* scroller_;
     QWidget* canvas_;

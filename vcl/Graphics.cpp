@@ -5,13 +5,14 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QResource>
 #include <QSet>
 #include <algorithm>
-#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "Jpeg.h"
@@ -213,30 +214,40 @@ QImage TJPEGImage::Load(const QByteArray& bytes)
     return image;
 }
 
-QImage LoadPicture(const QString& resourcePath, const QSize& clip)
+namespace {
+
+// A picture file's bytes; an uncompressed resource is read where it lies,
+// without a copy.
+QByteArray PictureBytes(const QString& resourcePath)
 {
-    // An uncompressed resource is read where it lies, without a copy.
     const QResource resource(resourcePath);
-    QByteArray bytes;
     if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
-        bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
-    } else {
-        QFile file(resourcePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error("picture not found: " + resourcePath.toStdString());
-        }
-        bytes = file.readAll();
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
     }
-    if (resourcePath.endsWith(".bmp", Qt::CaseInsensitive)) return TBitmap::Load(bytes, clip);
-    if (resourcePath.endsWith(".jpg", Qt::CaseInsensitive)) return TJPEGImage::Load(bytes);
-    throw std::runtime_error("unknown picture type: " + resourcePath.toStdString());
+    QFile file(resourcePath);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("picture not found: " + resourcePath.toStdString());
+    return file.readAll();
 }
 
-QImage KeyedOut(const QImage& picture)
+bool IsJpeg(const QString& path) { return path.endsWith(".jpg", Qt::CaseInsensitive); }
+
+}  // namespace
+
+QImage LoadPicture(const QString& resourcePath, const QSize& clip)
 {
-    if (picture.isNull()) return picture;
+    const bool bitmap = resourcePath.endsWith(".bmp", Qt::CaseInsensitive);
+    if (!bitmap && !IsJpeg(resourcePath)) throw std::runtime_error("unknown picture type: " + resourcePath.toStdString());
+    const QByteArray bytes = PictureBytes(resourcePath);
+    return bitmap ? TBitmap::Load(bytes, clip) : TJPEGImage::Load(bytes);
+}
+
+namespace {
+
+// The picture with every pixel of the key colour left out.
+QImage KeyedOut(const QImage& picture, QRgb key)
+{
     QImage out = picture.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = out.pixel(0, out.height() - 1) | 0xFF000000u;
+    key |= 0xFF000000u;
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
@@ -246,6 +257,14 @@ QImage KeyedOut(const QImage& picture)
     return out;
 }
 
+}  // namespace
+
+QImage KeyedOut(const QImage& picture)
+{
+    if (picture.isNull()) return picture;
+    return KeyedOut(picture, picture.pixel(0, picture.height() - 1));
+}
+
 QString DoubleSizePath(const QString& resourcePath)
 {
     const qsizetype dot = resourcePath.lastIndexOf('.');
@@ -253,40 +272,6 @@ QString DoubleSizePath(const QString& resourcePath)
     if (dot <= slash + 1) return resourcePath + "@2x";
     return resourcePath.left(dot) + "@2x" + resourcePath.mid(dot);
 }
-
-struct TPicture::Renderings {
-    QString path;
-    QSize clip;
-    std::vector<QSize> stretchedSizes;  // logical sizes it is shown stretched at
-    std::mutex lock;  // held while a rendering is decoded or made keyed
-    QImage plain[2];  // [0] 96 dpi, [1] twice the size
-    QImage keyed[2];
-    std::vector<QImage> stretched[2][2];  // [size][keyed], one per stretched size
-    bool doubleLooked = false;  // whether NAME@2x.EXT was looked for
-    bool hasDouble = false;
-
-    int SizeFor(qreal devicePixelRatio)
-    {
-        if (devicePixelRatio > 1 && !doubleLooked) {
-            doubleLooked = true;
-            hasDouble = QFile::exists(DoubleSizePath(path));
-        }
-        return devicePixelRatio > 1 && hasDouble ? 1 : 0;
-    }
-    QImage Decode(int size) const
-    {
-        return size == 0 ? LoadPicture(path, clip) : LoadPicture(DoubleSizePath(path), clip * 2);
-    }
-    // The rendering, decoded (unless the plain one is held) and keyed if
-    // need be; called with the lock held, for a rendering not yet made.
-    QImage Made(int size, bool keyedToo) const
-    {
-        const QImage decoded = !plain[size].isNull() ? plain[size] : Decode(size);
-        QImage result = keyedToo ? KeyedOut(decoded) : decoded;
-        result.setDevicePixelRatio(size == 1 ? 2 : 1);
-        return result;
-    }
-};
 
 namespace {
 
@@ -307,22 +292,154 @@ QImage StretchedCopy(const QImage& whole, const QSize& size)
     return whole.hasAlphaChannel() ? copy : copy.convertToFormat(QImage::Format_RGB888);
 }
 
+// Which source column (or row) each device pixel of a stretched copy takes:
+// a probe whose pixels hold their own index, drawn stretched as
+// StretchedCopy draws, along one axis, in the picture's format (the painter
+// takes another path for pictures with transparency).
+std::vector<int> NearestIndices(int from, int toLogical, int ratio, bool rows, QImage::Format format)
+{
+    QImage probe(rows ? QSize(1, from) : QSize(from, 1), format);
+    for (int i = 0; i < from; ++i) probe.setPixel(rows ? QPoint(0, i) : QPoint(i, 0), qRgb(i & 0xff, i >> 8, 0));
+    probe.setDevicePixelRatio(ratio);
+    const QImage drawn = StretchedCopy(probe, rows ? QSize(1, toLogical) : QSize(toLogical, 1));
+    std::vector<int> indices(static_cast<std::size_t>(toLogical * ratio));
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const QRgb at = drawn.pixel(rows ? QPoint(0, static_cast<int>(i)) : QPoint(static_cast<int>(i), 0));
+        indices[i] = qRed(at) | qGreen(at) << 8;
+    }
+    return indices;
+}
+
+// Stretched copies of a JPEG taken row by row as it is decoded: each copy
+// keeps the rows and columns its stretch picks, the rest is never held.
+std::vector<QImage> StreamedCopies(const QByteArray& bytes, const TRenderingRequest& request)
+{
+    struct Copy {
+        QImage image;
+        std::vector<int> columns, rows;
+        std::size_t next = 0;  // the next of the copy's rows to fill
+    };
+    std::vector<Copy> copies;
+    QRgb key = 0;
+    int height = 0;
+    DecodeJpegRows(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
+        [&](int width, int rows) {
+            height = rows;
+            for (const QSize& size : request.sizes) {
+                const QImage::Format format = request.keyed ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+                Copy copy{QImage(size * request.ratio, QImage::Format_RGB888),
+                          NearestIndices(width, size.width(), request.ratio, false, format),
+                          NearestIndices(rows, size.height(), request.ratio, true, format)};
+                if (copy.image.isNull()) throw EJPEGError("JPEG error: picture too large");
+                copies.push_back(std::move(copy));
+            }
+        },
+        [&](int y, const std::uint8_t* pixels) {
+            const auto* row = reinterpret_cast<const QRgb*>(pixels);
+            if (y == height - 1) key = row[0];
+            for (Copy& copy : copies) {
+                for (; copy.next < copy.rows.size() && copy.rows[copy.next] == y; ++copy.next) {
+                    uchar* to = copy.image.scanLine(static_cast<int>(copy.next));
+                    for (const int x : copy.columns) {
+                        *to++ = static_cast<uchar>(qRed(row[x]));
+                        *to++ = static_cast<uchar>(qGreen(row[x]));
+                        *to++ = static_cast<uchar>(qBlue(row[x]));
+                    }
+                }
+            }
+        });
+    std::vector<QImage> images;
+    for (Copy& copy : copies) {
+        QImage image = request.keyed ? KeyedOut(copy.image, key) : std::move(copy.image);
+        image.setDevicePixelRatio(request.ratio);
+        images.push_back(std::move(image));
+    }
+    return images;
+}
+
 }  // namespace
 
-TPicture::TPicture(const QString& resourcePath, const QSize& clip) : renderings_(std::make_shared<Renderings>())
+TRendering MakeRendering(const TRenderingRequest& request)
+{
+    TRendering made;
+    if (request.sizes.empty() || !IsJpeg(request.file)) {
+        QImage whole = LoadPicture(request.file, request.clip);
+        if (request.keyed) whole = KeyedOut(whole);
+        whole.setDevicePixelRatio(request.ratio);
+        if (request.sizes.empty()) {
+            made.whole = std::move(whole);
+        } else {
+            for (const QSize& size : request.sizes) made.copies.push_back(StretchedCopy(whole, size));
+        }
+        return made;
+    }
+    made.copies = StreamedCopies(PictureBytes(request.file), request);
+    return made;
+}
+
+struct TPicture::Renderings {
+    QString path;
+    QSize clip;
+    std::vector<QSize> sizes;           // logical sizes it is shown stretched at
+    QImage whole[2][2];                 // [rendering][keyed]; rendering 0: 96 dpi, 1: twice the size
+    std::vector<QImage> copies[2][2];   // [rendering][keyed], one per stretched size, null until made
+    bool doubleLooked = false;          // whether NAME@2x.EXT was looked for
+    bool hasDouble = false;
+    int decodes = 0;
+
+    int RenderingFor(qreal devicePixelRatio)
+    {
+        if (devicePixelRatio > 1 && !doubleLooked) {
+            doubleLooked = true;
+            hasDouble = QFile::exists(DoubleSizePath(path));
+        }
+        return devicePixelRatio > 1 && hasDouble ? 1 : 0;
+    }
+    // The stretched size's index where a copy of it is kept at that ratio.
+    std::optional<std::size_t> CopyIndex(const QSize& size, qreal devicePixelRatio)
+    {
+        if (devicePixelRatio != 1 && devicePixelRatio != 2) return {};  // copies come out exact only at 1 and 2
+        if (RenderingFor(devicePixelRatio) + 1 != devicePixelRatio) return {};
+        const auto kept = std::find(sizes.begin(), sizes.end(), size);
+        if (kept == sizes.end()) return {};
+        return static_cast<std::size_t>(kept - sizes.begin());
+    }
+    TRenderingRequest Request(int rendering, bool keyed) const
+    {
+        return {rendering == 0 ? path : DoubleSizePath(path), rendering == 0 ? clip : clip * 2, rendering + 1, keyed,
+                {}};
+    }
+};
+
+TPicture::TPicture(const QString& resourcePath, const QSize& clip, std::vector<QSize> stretchedSizes)
+    : renderings_(std::make_shared<Renderings>())
 {
     if (!QFile::exists(resourcePath)) throw std::runtime_error("picture not found: " + resourcePath.toStdString());
     renderings_->path = resourcePath;
     renderings_->clip = clip;
+    renderings_->sizes = std::move(stretchedSizes);
+    for (auto& byKey : renderings_->copies) {
+        for (std::vector<QImage>& copies : byKey) copies.resize(renderings_->sizes.size());
+    }
+}
+
+QString TPicture::Path() const { return IsNull() ? QString() : renderings_->path; }
+
+QSize TPicture::Clip() const { return IsNull() ? QSize() : renderings_->clip; }
+
+const std::vector<QSize>& TPicture::StretchedSizes() const
+{
+    static const std::vector<QSize> none;
+    return IsNull() ? none : renderings_->sizes;
 }
 
 QSize TPicture::StoredSize() const
 {
     if (IsNull() || !renderings_->path.endsWith(".bmp", Qt::CaseInsensitive)) return {};
-    const QResource resource(renderings_->path);
-    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) return {};
-    const PlainBitmap bitmap = ReadBitmapHeader(resource.data(), resource.size());
-    return bitmap.valid ? ShownSize(bitmap, renderings_->clip) : QSize();
+    const QSize stored = QImageReader(renderings_->path, "BMP").size();
+    if (!stored.isValid() || !renderings_->clip.isValid()) return stored;
+    return stored.boundedTo(renderings_->clip);
 }
 
 qint64 TPicture::EncodedSize() const
@@ -333,58 +450,91 @@ qint64 TPicture::EncodedSize() const
 bool TPicture::HoldsDoubleSize() const
 {
     if (IsNull()) return false;
-    const std::lock_guard<std::mutex> hold(renderings_->lock);
     const Renderings& r = *renderings_;
-    return !(r.plain[1].isNull() && r.keyed[1].isNull() && r.stretched[1][0].empty() && r.stretched[1][1].empty());
+    const auto any = [](const std::vector<QImage>& copies) {
+        return std::any_of(copies.begin(), copies.end(), [](const QImage& copy) { return !copy.isNull(); });
+    };
+    return !(r.whole[1][0].isNull() && r.whole[1][1].isNull() && !any(r.copies[1][0]) && !any(r.copies[1][1]));
+}
+
+int TPicture::Decodes() const { return IsNull() ? 0 : renderings_->decodes; }
+
+TRenderingRequest TPicture::Missing(const QSize& stretchedTo, qreal devicePixelRatio, bool keyed) const
+{
+    if (IsNull()) return {};
+    Renderings& r = *renderings_;
+    const int rendering = r.RenderingFor(devicePixelRatio);
+    const int k = keyed ? 1 : 0;
+    if (stretchedTo.isValid()) {
+        if (const auto index = r.CopyIndex(stretchedTo, devicePixelRatio)) {
+            // made from the whole rendering where it is held: no decode
+            if (!r.copies[rendering][k][*index].isNull() || !r.whole[rendering][k].isNull()) return {};
+            TRenderingRequest request = r.Request(rendering, keyed);
+            request.sizes = {stretchedTo};
+            return request;
+        }
+    }
+    // a keyed rendering is made from the plain one where that is held
+    if (!r.whole[rendering][k].isNull() || (keyed && !r.whole[rendering][0].isNull())) return {};
+    return r.Request(rendering, keyed);
+}
+
+void TPicture::Adopt(const TRenderingRequest& request, const TRendering& made) const
+{
+    if (IsNull() || request.file.isEmpty()) return;
+    Renderings& r = *renderings_;
+    ++r.decodes;
+    const int rendering = request.ratio - 1;
+    const int k = request.keyed ? 1 : 0;
+    if (request.sizes.empty()) {
+        if (r.whole[rendering][k].isNull()) r.whole[rendering][k] = made.whole;
+        return;
+    }
+    for (std::size_t i = 0; i < request.sizes.size() && i < made.copies.size(); ++i) {
+        const auto kept = std::find(r.sizes.begin(), r.sizes.end(), request.sizes[i]);
+        if (kept == r.sizes.end()) continue;
+        QImage& copy = r.copies[rendering][k][static_cast<std::size_t>(kept - r.sizes.begin())];
+        if (copy.isNull()) copy = made.copies[i];
+    }
 }
 
 QImage TPicture::At(qreal devicePixelRatio, bool keyed) const
 {
     if (IsNull()) return {};
     Renderings& r = *renderings_;
-    const std::lock_guard<std::mutex> hold(r.lock);
-    const int size = r.SizeFor(devicePixelRatio);
-    // Decoded here the first time; a keyed rendering keeps no plain copy
-    // beside it unless the plain one is drawn too.
-    QImage& made = keyed ? r.keyed[size] : r.plain[size];
-    if (made.isNull()) made = r.Made(size, keyed);
-    return made;
-}
-
-void TPicture::KeepStretchedSizes(const std::vector<QSize>& sizes)
-{
-    if (IsNull()) return;
-    const std::lock_guard<std::mutex> hold(renderings_->lock);
-    if (renderings_->stretchedSizes == sizes) return;
-    renderings_->stretchedSizes = sizes;
-    // Copies made for other sizes are let go: each rendering's copies stand
-    // for the sizes kept now, one for one, and are made again when asked.
-    for (auto& byKey : renderings_->stretched) {
-        for (std::vector<QImage>& copies : byKey) copies.clear();
+    const int rendering = r.RenderingFor(devicePixelRatio);
+    QImage& held = r.whole[rendering][keyed ? 1 : 0];
+    if (held.isNull()) {
+        if (keyed && !r.whole[rendering][0].isNull()) {
+            // a keyed rendering keeps no plain copy beside it unless the plain one is drawn too
+            held = KeyedOut(r.whole[rendering][0]);
+            held.setDevicePixelRatio(rendering + 1);
+        } else {
+            const TRenderingRequest request = r.Request(rendering, keyed);
+            Adopt(request, MakeRendering(request));
+        }
     }
+    return held;
 }
 
 QImage TPicture::Stretched(const QSize& size, qreal devicePixelRatio, bool keyed) const
 {
     if (IsNull()) return {};
-    // Copies are made where they come out exact: at the ratio of a rendering.
-    if (devicePixelRatio == 1 || devicePixelRatio == 2) {
-        Renderings& r = *renderings_;
-        const std::lock_guard<std::mutex> hold(r.lock);
-        const auto kept = std::find(r.stretchedSizes.begin(), r.stretchedSizes.end(), size);
-        const int rendering = r.SizeFor(devicePixelRatio);
-        if (kept != r.stretchedSizes.end() && rendering + 1 == devicePixelRatio) {
-            std::vector<QImage>& copies = r.stretched[rendering][keyed ? 1 : 0];
-            if (copies.empty()) {
-                // One decode makes every kept size; the whole decode is then let go.
-                const QImage& held = keyed ? r.keyed[rendering] : r.plain[rendering];
-                const QImage whole = held.isNull() ? r.Made(rendering, keyed) : held;
-                for (const QSize& each : r.stretchedSizes) copies.push_back(StretchedCopy(whole, each));
-            }
-            return copies[static_cast<std::size_t>(kept - r.stretchedSizes.begin())];
+    Renderings& r = *renderings_;
+    const auto index = r.CopyIndex(size, devicePixelRatio);
+    if (!index) return At(devicePixelRatio, keyed);
+    const int rendering = r.RenderingFor(devicePixelRatio);
+    QImage& copy = r.copies[rendering][keyed ? 1 : 0][*index];
+    if (copy.isNull()) {
+        const QImage& whole = r.whole[rendering][keyed ? 1 : 0];
+        if (!whole.isNull()) {
+            copy = StretchedCopy(whole, size);
+        } else {
+            const TRenderingRequest request = Missing(size, devicePixelRatio, keyed);
+            Adopt(request, MakeRendering(request));
         }
     }
-    return At(devicePixelRatio, keyed);
+    return copy;
 }
 
 void TPictureJob::Run() const

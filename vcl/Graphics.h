@@ -56,54 +56,86 @@ QImage KeyedOut(const QImage& picture);
 // The rendering of a picture at twice its size: NAME@2x.EXT beside NAME.EXT.
 QString DoubleSizePath(const QString& resourcePath);
 
+// What one rendering of a picture is made into, asked for by a picture and
+// made apart from it, on whichever thread: the file to decode, how much of
+// it, whether keyed, and the stretched sizes wanted (in logical pixels at
+// the rendering's ratio). With no sizes it is the whole rendering.
+struct TRenderingRequest {
+    QString file;
+    QSize clip;
+    int ratio = 1;  // 1: the 96-dpi file; 2: its double-size rendering
+    bool keyed = false;
+    std::vector<QSize> sizes;
+};
+
+struct TRendering {
+    QImage whole;                // with no sizes asked for
+    std::vector<QImage> copies;  // else one for each size asked for, in order
+};
+
+// Makes a rendering as the request asks, from one decode. Stretched copies
+// of a JPEG are taken row by row as it is decoded, without holding the
+// whole picture, pixel for pixel as drawing the whole picture stretched
+// without smoothing makes them. Touches nothing shared: safe on any thread.
+TRendering MakeRendering(const TRenderingRequest& request);  // throws std::runtime_error
+
 // One picture of the resources in its renderings: NAME.EXT, drawn for
 // 96 dpi, and NAME@2x.EXT, the same drawing at twice the size, used at
 // device pixel ratios above 1 where it exists. Making a picture only checks
 // that its file exists (a missing file is an error then); each rendering is
-// decoded when first asked for, by the window thread or by a worker that
-// prepares a hidden window's pictures, never twice: the two take turns on a
-// lock, and whoever comes second finds it done. A rendering is kept plain or
-// keyed (its bottom-left colour left out), as it is asked for. A clipped
-// picture is shown unscaled in a fixed box: only that much of its top-left
-// corner is ever decoded. A stretched picture told the sizes it is shown at
-// keeps, once decoded, only copies at those sizes (made exactly as drawing
-// it stretched would make them), not the whole decode. Copies share the
-// renderings.
+// decoded when first drawn, or made ahead by the start-up and handed over
+// (Adopt), never twice. A rendering is kept plain or keyed (its
+// bottom-left colour left out), as it is asked for. A clipped picture is
+// shown unscaled in a fixed box: only that much of its top-left corner is
+// ever decoded. A stretched picture is given the sizes it is shown at when
+// it is made; it keeps copies at those sizes only, each made when first
+// drawn, not the whole decode. Copies share the renderings. Used on the
+// window thread only.
 class TPicture {
 public:
     TPicture() = default;
-    explicit TPicture(const QString& resourcePath, const QSize& clip = QSize());  // throws std::runtime_error
+    explicit TPicture(const QString& resourcePath, const QSize& clip = QSize(),
+                      std::vector<QSize> stretchedSizes = {});  // throws std::runtime_error
 
     bool IsNull() const { return renderings_ == nullptr; }
+    QString Path() const;
+    QSize Clip() const;
+    const std::vector<QSize>& StretchedSizes() const;
     qint64 EncodedSize() const;  // bytes of the 96-dpi file, a measure of its decode
     // The 96-dpi rendering's size read from its header, without decoding,
-    // where it is a plain bitmap stored uncompressed; else an invalid size.
+    // for a bitmap; else an invalid size.
     QSize StoredSize() const;
     // The rendering to draw at that device pixel ratio, carrying its own
     // ratio (1 or 2), so that it covers the 96-dpi size in logical pixels.
-    // Safe to call from any thread.
     QImage At(qreal devicePixelRatio, bool keyed) const;
-    // The sizes, in logical pixels, a stretched picture is shown at; told
-    // before it is first decoded.
-    void KeepStretchedSizes(const std::vector<QSize>& sizes);
     // What to draw the picture from, stretched to that logical size: a copy
-    // of exactly that size at the ratio where one is kept, else the whole
-    // rendering. Either way it is drawn with drawImage(rect, image).
+    // of exactly that size at the ratio where it is one of the picture's
+    // stretched sizes, else the whole rendering. Either way it is drawn with
+    // drawImage(rect, image).
     QImage Stretched(const QSize& size, qreal devicePixelRatio, bool keyed) const;
     // Whether the double rendering has been read: only once the picture was
     // asked for at a ratio above 1.
     bool HoldsDoubleSize() const;
+    // How many times a rendering of this picture was decoded, by whichever
+    // thread.
+    int Decodes() const;
+
+    // What drawing it so would decode now; an empty file where nothing is
+    // missing. What is made from it is handed back with Adopt.
+    TRenderingRequest Missing(const QSize& stretchedTo, qreal devicePixelRatio, bool keyed) const;
+    void Adopt(const TRenderingRequest& request, const TRendering& made) const;
 
 private:
     struct Renderings;
     std::shared_ptr<Renderings> renderings_;
 };
 
-// A picture to decode ahead of its window's first showing, as it is drawn.
+// A picture to make ahead of its window's first showing, as it is drawn.
 struct TPictureJob {
     TPicture picture;
     bool keyed;
     QSize stretchedTo;  // the logical size it is shown stretched at, or empty
     qreal ratio;        // the device pixel ratio it is drawn at
-    void Run() const;
+    TRenderingRequest Missing() const { return picture.Missing(stretchedTo, ratio, keyed); }
+    void Run() const;  // makes it here and now, on the window thread
 };

@@ -2,8 +2,8 @@
 // frame that called into libjpeg, which then returns to DecodeJpeg, where the
 // error is thrown in plain C++ code. No C++ object with a destructor lives
 // between setjmp and longjmp. The caller's row callback may throw: its
-// exception is caught before it can cross libjpeg and is thrown again by
-// DecodeJpeg, which releases the decompressor first on every way out.
+// exception is caught before it can cross libjpeg and is thrown again once
+// the decompressor has been released, on every way out.
 #include "Jpeg.h"
 
 #include <csetjmp>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -32,22 +33,53 @@ void ErrorExit(j_common_ptr info)
 
 void SilentMessage(j_common_ptr) {}
 
-// The callback's rows, or nullptr with its exception kept in failure.
-std::uint8_t* CallRows(const TJpegRows& rows, int width, int height, std::size_t& stride,
-                       std::exception_ptr& failure) noexcept
-{
-    try {
-        return rows(width, height, stride);
-    } catch (...) {
-        failure = std::current_exception();
-        return nullptr;
+// Where the decoder writes rows: straight into the caller's picture, or
+// into one reused row that is handed on after each. Its calls never throw:
+// an exception from the caller is kept in failure, to be thrown once libjpeg
+// has been left.
+struct RowSink {
+    const TJpegRows* whole = nullptr;
+    const TJpegStart* start = nullptr;
+    const TJpegRow* row = nullptr;
+    std::vector<std::uint8_t>* scratch = nullptr;
+    std::uint8_t* pixels = nullptr;
+    std::size_t stride = 0;
+    std::exception_ptr failure;
+
+    bool Begin(int width, int height) noexcept
+    {
+        try {
+            if (whole != nullptr) {
+                pixels = (*whole)(width, height, stride);
+                return pixels != nullptr;
+            }
+            (*start)(width, height);
+            scratch->resize(static_cast<std::size_t>(width) * 4);
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
     }
-}
+    std::uint8_t* Row(JDIMENSION y) noexcept { return whole != nullptr ? pixels + stride * y : scratch->data(); }
+    bool Done(JDIMENSION y) noexcept
+    {
+        if (whole != nullptr) return true;
+        try {
+            (*row)(static_cast<int>(y), scratch->data());
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
+    }
+};
 
 // Returns false with manager.message filled on any libjpeg error, or with
-// failure set when the callback threw. Leaves info for the caller to destroy.
-bool Decode(const std::uint8_t* data, std::size_t size, ErrorManager& manager,
-            jpeg_decompress_struct& info, const TJpegRows& rows, std::exception_ptr& failure)
+// the sink's failure set when the caller threw. Leaves info for the caller
+// to destroy.
+bool Decode(const std::uint8_t* data, std::size_t size, ErrorManager& manager, jpeg_decompress_struct& info,
+            RowSink& sink)
 {
     info.err = jpeg_std_error(&manager.base);
     manager.base.error_exit = ErrorExit;
@@ -59,36 +91,51 @@ bool Decode(const std::uint8_t* data, std::size_t size, ErrorManager& manager,
     jpeg_read_header(&info, TRUE);
     // 0xffRRGGBB words in the machine's byte order
     info.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
-    // The size goes to the callback before jpeg_start_decompress, which for a
+    // The size goes to the caller before jpeg_start_decompress, which for a
     // progressive picture allocates a buffer of the whole picture: a picture
-    // the callback refuses costs no more than its header.
+    // the caller refuses costs no more than its header.
     jpeg_calc_output_dimensions(&info);
-    std::size_t stride = 0;
-    std::uint8_t* pixels =
-        CallRows(rows, static_cast<int>(info.output_width), static_cast<int>(info.output_height), stride, failure);
-    if (pixels == nullptr) {
-        if (!failure) std::strcpy(manager.message, "picture too large");
+    if (!sink.Begin(static_cast<int>(info.output_width), static_cast<int>(info.output_height))) {
+        if (!sink.failure) std::strcpy(manager.message, "picture too large");
         return false;
     }
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels + stride * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
+        const JDIMENSION y = info.output_scanline;
+        JSAMPROW at = sink.Row(y);
+        jpeg_read_scanlines(&info, &at, 1);
+        if (!sink.Done(y)) return false;
     }
     jpeg_finish_decompress(&info);
     return true;
+}
+
+void Run(const std::uint8_t* data, std::size_t size, RowSink& sink)
+{
+    if (data == nullptr || size == 0) throw EJPEGError("JPEG error: empty picture");
+    ErrorManager manager{};
+    jpeg_decompress_struct info{};
+    const bool decoded = Decode(data, size, manager, info, sink);
+    jpeg_destroy_decompress(&info);  // safe on a never-created (all-zero) decompressor too
+    if (sink.failure) std::rethrow_exception(sink.failure);
+    if (!decoded) throw EJPEGError(std::string("JPEG error: ") + manager.message);
 }
 
 }  // namespace
 
 void DecodeJpeg(const std::uint8_t* data, std::size_t size, const TJpegRows& rows)
 {
-    if (data == nullptr || size == 0) throw EJPEGError("JPEG error: empty picture");
-    ErrorManager manager{};
-    jpeg_decompress_struct info{};
-    std::exception_ptr failure;
-    const bool decoded = Decode(data, size, manager, info, rows, failure);
-    jpeg_destroy_decompress(&info);  // safe on a never-created (all-zero) decompressor too
-    if (failure) std::rethrow_exception(failure);
-    if (!decoded) throw EJPEGError(std::string("JPEG error: ") + manager.message);
+    RowSink sink;
+    sink.whole = &rows;
+    Run(data, size, sink);
+}
+
+void DecodeJpegRows(const std::uint8_t* data, std::size_t size, const TJpegStart& start, const TJpegRow& row)
+{
+    std::vector<std::uint8_t> scratch;
+    RowSink sink;
+    sink.start = &start;
+    sink.row = &row;
+    sink.scratch = &scratch;
+    Run(data, size, sink);
 }

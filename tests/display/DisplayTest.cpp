@@ -13,7 +13,7 @@
 #include <QWindow>
 #include <functional>
 
-#include "ui/Unit1.h"
+#include "ui/Program.h"
 #include "ui/Unit3.h"
 #include "vcl/Application.h"
 #include "vcl/ErrorBox.h"
@@ -108,8 +108,8 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
     gApp = &application;
-    gMain = application.CreateForm<TForm1>();
-    gMain->Brochure = application.CreateForm<TForm3>();
+    TProgram program(application);
+    gMain = program.Form1.get();
     gMain->show();
     if (!QTest::qWaitForWindowExposed(gMain)) return 1;
     QTest::qWait(300);

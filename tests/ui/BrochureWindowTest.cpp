@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <thread>
 
 #include "WindowTest.h"
 #include "brochure/ServiceCatalogue.h"
@@ -310,45 +309,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ThumbnailRow{"Image1", 1, "( Belt conveyor )"}, ThumbnailRow{"Image6", 5, "( Bin silo )"},
                     ThumbnailRow{"Image11", 10, "( 3D Drawing )"}),
     [](const auto& info) { return std::string(info.param.picture); });
-
-// A hidden brochure's pictures are decoded on a worker while the window
-// thread may already show it: the window waits for what is not ready and
-// shows exactly what a window decoding on its own shows. A window that goes
-// while its pictures are decoded leaves the worker nothing dangling.
-TEST(BrochurePicturesTest, DecodedOnAWorkerWhileTheWindowShows)
-{
-    const QRect pictures(0, 0, 440, 330);
-    auto reference = MakeForm<TForm3>();
-    reference->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(reference.get()));
-    if (reference->devicePixelRatioF() != 1) GTEST_SKIP() << "compares renderings at a ratio of 1";
-    const QImage expected = reference->grab(pictures).toImage();
-    QTest::mouseClick(reference->Image11, Qt::LeftButton);
-    const QImage expectedEnlarged = reference->grab(pictures).toImage();
-    reference->hide();
-
-    auto form = MakeForm<TForm3>();
-    const std::vector<TPictureJob> jobs = form->Prepare();
-    std::thread worker([&jobs] {
-        for (const TPictureJob& job : jobs) job.Run();
-    });
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    const QImage shown = form->grab(pictures).toImage();
-    QTest::mouseClick(form->Image11, Qt::LeftButton);
-    const QImage shownEnlarged = form->grab(pictures).toImage();
-    worker.join();
-    EXPECT_EQ(shown, expected);
-    EXPECT_EQ(shownEnlarged, expectedEnlarged);
-
-    auto gone = MakeForm<TForm3>();
-    std::vector<TPictureJob> orphaned = gone->Prepare();
-    std::thread late([jobs = std::move(orphaned)] {
-        for (const TPictureJob& job : jobs) job.Run();
-    });
-    gone.reset();
-    late.join();
-}
 
 // A hidden window's captions cost nothing at the event loop's first turns,
 // before the main window has painted; readying the window measures every

@@ -287,7 +287,6 @@ TEST(PictureRenderingTest, DoubleSizeReadOnlyWhenPaintedAboveOne)
 
 TEST(PictureRenderingTest, WindowIconHasTwiceTheSizesAboveOne)
 {
-    App().WindowIcon();
     EXPECT_TRUE(App().windowIcon().availableSizes().contains(QSize(128, 128)));
     EXPECT_EQ(App().windowIcon().availableSizes().contains(QSize(256, 256)), Ratio() > 1);
 }

@@ -19,6 +19,7 @@
 #include "ui/Unit3.h"
 #include "vcl/Graphics.h"
 #include "vcl/Jpeg.h"
+#include "vcl/Look.h"
 
 namespace {
 
@@ -174,12 +175,12 @@ TEST(ApplicationTest, StrayErrorsGetABoxFromInputOnlyNeverFromPainting)
 // application name, and speak the error box as an alert with its message.
 TEST(ApplicationTest, ScreenReadersHearTheProgramsNameAndTheErrorAsAnAlert)
 {
-    const QString displayName = App().DisplayName();
-    App().SetDisplayName("Shaft Weight");
+    const QString programName = ProgramName();
+    SetProgramName(App(), "Shaft Weight");
     QAccessibleInterface* program = QAccessible::queryAccessibleInterface(qApp);
     ASSERT_NE(program, nullptr);
     EXPECT_EQ(program->text(QAccessible::Name), "Shaft Weight");
-    App().SetDisplayName(displayName);
+    SetProgramName(App(), programName);
 
     const TBoxSeen box =
         CatchErrorBox([] { App().ShowException(std::runtime_error("'78x0' is not a valid integer value")); });
@@ -253,25 +254,32 @@ TEST_P(PictureTest, DecodesAtItsSizeWithItsKeyColour)
 }
 
 // The calculator sizes these from their headers at start-up, decoding none.
-// Sizes told after the copies were made: each kept size is served at its
-// own size, the one told later as well.
-TEST(PictureTest, SizesToldAfterTheCopiesAreServedAtTheirSize)
+// A stretched picture serves each of its sizes as a copy of that size, made
+// from one decode each and never again; any other size gets the whole
+// rendering, for the painter to stretch.
+TEST(PictureTest, EachStretchedSizeIsACopyDecodedOnce)
 {
-    TPicture picture(":/pictures/entry01_belt_conveyor.jpg");
-    picture.KeepStretchedSizes({QSize(49, 41)});
-    EXPECT_EQ(picture.Stretched(QSize(49, 41), 1, false).size(), QSize(49, 41));
-    picture.KeepStretchedSizes({QSize(49, 41), QSize(425, 313)});
-    EXPECT_EQ(picture.Stretched(QSize(425, 313), 1, false).size(), QSize(425, 313));
-    EXPECT_EQ(picture.Stretched(QSize(49, 41), 1, false).size(), QSize(49, 41));
+    const TPicture picture(":/pictures/entry01_belt_conveyor.jpg", QSize(), {QSize(49, 41), QSize(425, 313)});
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(picture.Stretched(QSize(425, 313), 1, false).size(), QSize(425, 313));
+        EXPECT_EQ(picture.Stretched(QSize(49, 41), 1, false).size(), QSize(49, 41));
+    }
+    EXPECT_EQ(picture.Decodes(), 2);
+    EXPECT_EQ(picture.Stretched(QSize(50, 41), 1, false).size(), QSize(609, 429));
+    EXPECT_EQ(picture.Decodes(), 3);
+    EXPECT_EQ(picture.Stretched(QSize(50, 41), 1, false).size(), QSize(609, 429));
+    EXPECT_EQ(picture.Decodes(), 3);
 }
 
 TEST(PictureTest, CalculatorsSelfSizingPicturesAreSizedWithoutDecoding)
 {
     for (const char* file : {":/pictures/tube_out_thk.bmp", ":/pictures/tube_out_in.bmp",
-                             ":/pictures/ring_inside_dia.bmp", ":/pictures/ring_thickness.bmp", ":/pictures/logo.bmp"}) {
-        EXPECT_TRUE(TPicture(file).StoredSize().isValid()) << file;
+                             ":/pictures/ring_inside_dia.bmp", ":/pictures/ring_thickness.bmp", ":/pictures/logo.bmp",
+                             ":/pictures/maker_name.bmp"}) {
+        const TPicture picture(file);
+        EXPECT_EQ(picture.StoredSize(), LoadPicture(file).size()) << file;
+        EXPECT_EQ(picture.Decodes(), 0) << file;
     }
-    EXPECT_FALSE(TPicture(":/pictures/maker_name.bmp").StoredSize().isValid());  // compressed: decoded to size
     EXPECT_FALSE(TPicture(":/pictures/entry01_belt_conveyor.jpg").StoredSize().isValid());
 }
 
@@ -434,10 +442,10 @@ TEST(FontTest, TheSignForNulHasAGlyph)
 
 TEST(ApplicationTest, FirstFormIsMainBrochureStaysHiddenClosingMainEnds)
 {
-    TForm1* form1 = App().CreateForm<TForm1>();
-    TForm3* form3 = App().CreateForm<TForm3>();
-    form1->Brochure = form3;
-    EXPECT_EQ(App().MainForm(), form1);
+    const std::unique_ptr<TForm1> form1 = App().CreateForm<TForm1>();
+    const std::unique_ptr<TForm3> form3 = App().CreateForm<TForm3>();
+    form1->Brochure = form3.get();
+    EXPECT_EQ(App().MainForm(), form1.get());
     bool mainShown = false;
     bool brochureHidden = false;
     QTimer::singleShot(0, [&] {
@@ -449,7 +457,7 @@ TEST(ApplicationTest, FirstFormIsMainBrochureStaysHiddenClosingMainEnds)
     EXPECT_TRUE(mainShown);
     EXPECT_TRUE(brochureHidden);
     EXPECT_EQ(form1->pos(), QPoint(192, 114));
-    for (const TForm* form : {static_cast<TForm*>(form1), static_cast<TForm*>(form3)}) {
+    for (const TForm* form : {static_cast<TForm*>(form1.get()), static_cast<TForm*>(form3.get())}) {
         EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(128, 128))) << form->objectName().toStdString();
     }
 }

@@ -1,0 +1,181 @@
+// Start-up's threads: the font configuration reader and the picture worker,
+// and the exit hook that stops the worker before Qt's state goes.
+#include "StartUp.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <system_error>
+
+#ifdef SHAFT_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
+#include "Form.h"
+
+struct TStartUp::Work {
+    std::vector<TPictureJob> jobs;            // the window thread's side: whose pictures they are
+    std::vector<TRenderingRequest> requests;  // what the worker reads, one for each job
+    std::vector<std::optional<TRendering>> made;  // what the worker fills, in order
+    std::size_t finished = 0;                 // how many of made the worker has been through
+};
+
+namespace {
+
+// The start-ups whose worker runs now, for the exit hook. exit() ends the
+// process from whatever the window thread was doing (Qt calls it when the
+// display goes away): the hook, registered after Qt's own state was made,
+// runs before that state is torn down.
+std::mutex& RunningLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<TStartUp*>& Running()
+{
+    static std::vector<TStartUp*> running;
+    return running;
+}
+
+// Runs its work once, after the watched widget's first paint has finished.
+class TAfterFirstPaint : public QObject {
+public:
+    TAfterFirstPaint(QWidget* watched, std::function<void()> work) : QObject(watched), work_(std::move(work))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && work_) {
+            watched->removeEventFilter(this);
+            // once the paint has been flushed and what was queued meanwhile is done
+            QTimer::singleShot(0, this, std::exchange(work_, {}));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+}  // namespace
+
+void StopEveryWorker()
+{
+    const std::lock_guard<std::mutex> hold(RunningLock());
+    for (TStartUp* startUp : Running()) {
+        startUp->worker_.request_stop();
+        startUp->worker_.join();
+    }
+    Running().clear();
+}
+
+// Qt reads the system's font configuration (its files and caches) when the
+// first font is made; read here first, it costs the window thread nothing.
+// Reading it twice at once is safe, only slower: Qt asks for no font before
+// FontsRead has joined the reader.
+TStartUp::TStartUp()
+{
+#ifdef SHAFT_HAVE_FONTCONFIG
+    try {
+        fonts_ = std::jthread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // no thread to spare: Qt reads the configuration itself when it needs it
+    }
+#endif
+}
+
+TStartUp::~TStartUp()
+{
+    FontsRead();
+    StopAndJoin();
+}
+
+void TStartUp::FontsRead()
+{
+    if (fonts_.joinable()) fonts_.join();
+}
+
+void TStartUp::AfterFirstPaint(TForm& mainForm, std::vector<QPointer<TForm>> hidden)
+{
+    new TAfterFirstPaint(mainForm.Canvas(), [this, hidden = std::move(hidden)] { MakeAhead(hidden); });
+}
+
+void TStartUp::MakeAhead(const std::vector<QPointer<TForm>>& forms)
+{
+    Settle();
+    auto work = std::make_shared<Work>();
+    for (const QPointer<TForm>& form : forms) {
+        if (form.isNull()) continue;
+        for (TPictureJob& job : form->Prepare()) work->jobs.push_back(std::move(job));
+        if (!form->isVisible()) {
+            form->installEventFilter(this);
+            waiting_.push_back(form);
+        }
+    }
+    // Largest pictures first: the most memory is held while the fewest
+    // pictures are made.
+    std::stable_sort(work->jobs.begin(), work->jobs.end(), [](const TPictureJob& a, const TPictureJob& b) {
+        return a.picture.EncodedSize() > b.picture.EncodedSize();
+    });
+    for (const TPictureJob& job : work->jobs) work->requests.push_back(job.Missing());
+    work->made.resize(work->requests.size());
+    try {
+        worker_ = std::jthread([work](const std::stop_token& stop) {
+            for (; work->finished < work->requests.size() && !stop.stop_requested(); ++work->finished) {
+                const TRenderingRequest& request = work->requests[work->finished];
+                if (request.file.isEmpty()) continue;
+                try {
+                    work->made[work->finished] = MakeRendering(request);
+                } catch (const std::exception&) {
+                    // left unmade: drawing it meets the same error on the window thread
+                }
+            }
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: each picture is decoded as it is first drawn
+    }
+    work_ = std::move(work);
+    static std::once_flag hooked;
+    std::call_once(hooked, [] {
+        Running();  // made before the hook is registered, so gone only after it ran
+        std::atexit(StopEveryWorker);
+    });
+    const std::lock_guard<std::mutex> hold(RunningLock());
+    Running().push_back(this);
+}
+
+void TStartUp::StopAndJoin(bool stop)
+{
+    const std::lock_guard<std::mutex> hold(RunningLock());
+    if (worker_.joinable()) {
+        if (stop) worker_.request_stop();
+        worker_.join();
+    }
+    std::erase(Running(), this);
+}
+
+void TStartUp::TakeOver(bool stop)
+{
+    StopAndJoin(stop);
+    for (const QPointer<TForm>& form : waiting_) {
+        if (!form.isNull()) form->removeEventFilter(this);
+    }
+    waiting_.clear();
+    if (work_ == nullptr) return;
+    const std::shared_ptr<Work> work = std::exchange(work_, nullptr);
+    for (std::size_t i = 0; i < work->finished; ++i) {
+        if (work->made[i]) work->jobs[i].picture.Adopt(work->requests[i], *work->made[i]);
+    }
+}
+
+bool TStartUp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show) Settle();
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,78 @@
+// Start-up's concurrency, all of it, in one place. It decides what is made
+// ahead, when, and on which thread, what a window's first showing waits
+// for, and how every thread ends.
+//
+//   display opening   the system's font configuration is read on a second
+//                     thread while Qt opens the display (FontsRead joins it)
+//   main window       made, shown and painted on the window thread, its
+//                     pictures decoded as they are first drawn
+//   after its paint   the hidden windows are readied on the window thread
+//                     (fonts, captions, native window) and their pictures
+//                     made on one worker, largest first; the worker gets
+//                     only what it owns (file names, sizes) and fills only
+//                     its own results
+//   first showing     a hidden window about to show stops the worker after
+//                     the picture at hand, takes every finished picture over
+//                     on the window thread, and draws the rest itself: it
+//                     never waits for more than one picture, and no picture
+//                     is decoded twice
+//   ways out          the destructor stops and joins the worker; so does
+//                     exit() (Qt calls it when the display goes away) before
+//                     any of Qt's own state is torn down. A thread that
+//                     cannot start costs nothing but the head start: the
+//                     window thread then decodes each picture as it draws it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "Graphics.h"
+
+class TForm;
+
+class TStartUp : public QObject {
+public:
+    // Starts reading the font configuration; made before the application
+    // object, so that the reading overlaps the display's opening.
+    TStartUp();
+    ~TStartUp() override;
+    TStartUp(const TStartUp&) = delete;
+    TStartUp& operator=(const TStartUp&) = delete;
+
+    // Returns once the font configuration has been read (at once if it could
+    // not be read on a thread of its own).
+    void FontsRead();
+
+    // Once the main window has painted for the first time, readies the
+    // hidden windows and starts making their pictures.
+    void AfterFirstPaint(TForm& mainForm, std::vector<QPointer<TForm>> hidden);
+    // Readies the windows and makes their pictures on the worker now.
+    void MakeAhead(const std::vector<QPointer<TForm>>& forms);
+    // Stops the worker after the picture at hand and hands over what it
+    // finished. Called before a hidden window first shows, and at the end.
+    void Settle() { TakeOver(true); }
+    // Waits for the worker to finish every picture, and hands them over.
+    void Finish() { TakeOver(false); }
+    // Whether the worker is running now.
+    bool Working() const { return worker_.joinable(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Work;
+    void StopAndJoin(bool stop = true);
+    void TakeOver(bool stop);
+    friend void StopEveryWorker();
+
+    std::jthread fonts_;
+    std::jthread worker_;
+    std::shared_ptr<Work> work_;  // the jobs and their results; the worker reads and fills its part
+    std::vector<QPointer<TForm>> waiting_;  // hidden windows whose first showing settles the worker
+};
