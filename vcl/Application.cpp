@@ -17,14 +17,25 @@ TApplication::TApplication(int& argc, char** argv, std::unique_ptr<TStartUp> sta
     InstallAccessibility();
     title_ = TitleFromExecutable(applicationFilePath().isEmpty() ? QString::fromLocal8Bit(argv[0])
                                                                  : applicationFilePath());
-    // Each size is read when a window system first asks for it; high-density
-    // screens show the icon at up to twice the largest.
+    // Read while the first window is made; high-density screens show the icon
+    // at up to twice the largest size.
     std::vector<int> sizes{128, 96, 64, 48, 32};
     if (devicePixelRatio() > 1) sizes.insert(sizes.begin(), {256, 192});
-    for (int size : sizes) icon_.addFile(QString(":/pictures/app_icon_%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon_);
+    QStringList files;
+    for (int size : sizes) files << QString(":/pictures/app_icon_%1.png").arg(size);
+    startUp_->ReadIcon(files);
     ReadDecimalSeparator();
     startUp_->FontsRead();
+}
+
+const QIcon& TApplication::Icon()
+{
+    const QIcon& icon = startUp_->Icon();
+    if (!iconSet_) {
+        iconSet_ = true;
+        setWindowIcon(icon);
+    }
+    return icon;
 }
 
 TApplication::~TApplication()

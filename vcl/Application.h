@@ -44,10 +44,13 @@ public:
     std::unique_ptr<T> CreateForm()
     {
         auto form = std::make_unique<T>(*this);
-        if (mainForm_.isNull()) mainForm_ = form.get();
+        const bool main = mainForm_.isNull();
+        if (main) mainForm_ = form.get();
         forms_.emplace_back(form.get());
         form->Load();
-        form->setWindowIcon(icon_);
+        form->setWindowIcon(Icon());
+        // The main window's pictures are made while the rest starts up.
+        if (main) startUp_->MakeShownAhead(*form);
         return form;
     }
 
@@ -57,6 +60,8 @@ public:
     TForm* MainForm() const { return mainForm_; }
     QString Title() const { return title_; }
     TStartUp& StartUp() { return *startUp_; }
+    // The program's icon, every window's; the first call waits for it.
+    const QIcon& Icon();
 
     // TFormHost
     void Dispatch(const std::function<void()>& handler) override;
@@ -74,7 +79,7 @@ private:
 
     std::unique_ptr<TStartUp> startUp_;
     QString title_;
-    QIcon icon_;
+    bool iconSet_ = false;
     char32_t decimalSeparator_ = U'.';
     QPointer<TForm> mainForm_;
     std::vector<QPointer<TForm>> forms_;  // made here, owned by the caller

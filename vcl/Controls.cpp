@@ -127,9 +127,13 @@ void TLabel::paintEvent(QPaintEvent*)
     DrawCaption(painter, QPoint(x, baseline_), text(), font(), overstrike_);
 }
 
+// The text control that selects is made when the mouse first comes over
+// the caption, not with the window: it costs as much as a window's fonts.
 void TLabel::SetSelectable(bool selectable)
 {
-    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+    if (selectable == selectable_) return;
+    selectable_ = selectable;
+    if (!selectable) setTextInteractionFlags(Qt::NoTextInteraction);
     setFocusPolicy(Qt::NoFocus);  // the keyboard focus stays where it is
     if (selectable) {
         setCursor(Qt::IBeamCursor);
@@ -177,6 +181,18 @@ QSize TLabel::sizeHint() const
 
 bool TLabel::event(QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (selectable_ && !(textInteractionFlags() & Qt::TextSelectableByMouse)) {
+            setTextInteractionFlags(Qt::TextSelectableByMouse);
+            setFocusPolicy(Qt::NoFocus);
+        }
+        break;
+    default:
+        break;
+    }
     // Qt asks each new widget to polish itself at the event loop's first
     // turn. A label of a hidden window waits instead until its window is
     // shown or readied: the brochure's fonts are not made before the main
@@ -420,6 +436,7 @@ void TBitBtn::SetCaption(const QString& caption)
 void TBitBtn::SetFontStyle(const TFontStyle& style)
 {
     style_ = style;
+    styled_ = true;
     setFont(MakeFont(style, ratio_));
     overstrike_ = OverstrikeBold(font());
     captionColor_ = style.color;
@@ -430,7 +447,7 @@ void TBitBtn::SetScreenRatio(qreal devicePixelRatio)
 {
     if (devicePixelRatio == ratio_) return;
     ratio_ = devicePixelRatio;
-    SetFontStyle(style_);
+    if (styled_) SetFontStyle(style_);
 }
 
 void TBitBtn::SetGlyph(const TPicture& glyph)

@@ -43,7 +43,7 @@ public:
     // The caption can be selected with the mouse (a drag, or a double click
     // for the whole caption) and copied; the label still takes no focus.
     void SetSelectable(bool selectable);
-    bool Selectable() const { return textInteractionFlags() & Qt::TextSelectableByMouse; }
+    bool Selectable() const { return selectable_; }
     void ClearSelection() { if (hasSelectedText()) setSelection(0, 0); }
     QSize sizeHint() const override;
 
@@ -68,6 +68,7 @@ private:
     int captionWidth_ = 0;
     QSize fittedSize_;
     TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
+    bool selectable_ = false;
 };
 
 // The Unicode label: the same caption type, named for what the layout asks.
@@ -184,6 +185,7 @@ protected:
 private:
     QString caption_;
     TFontStyle style_;
+    bool styled_ = false;  // the style has been set: its font is made
     qreal ratio_ = 1;
     QColor captionColor_ = Qt::black;
     TPicture glyph_;  // drawn keyed

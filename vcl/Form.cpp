@@ -54,7 +54,12 @@ void TForm::Load()
     if (document.isNull()) {
         throw std::runtime_error(layoutResource_.toStdString() + ": " + error.errorString().toStdString());
     }
-    const TFormLayout layout = TFormReader::Read(document.object(), {*canvas_, *graphicLayer_, *this});
+    // The fonts are made once, for the ratio of the screen the window is
+    // expected on; showing it on another screen makes them again.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    fontRatio_ = screen != nullptr ? screen->devicePixelRatio() : 1;
+    const TFormLayout layout =
+        TFormReader::Read(document.object(), {*canvas_, *graphicLayer_, *this, fontRatio_});
     setObjectName(layout.name);
     setWindowTitle(layout.caption);
     // The main window is the application's own; every other window is a

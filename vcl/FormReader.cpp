@@ -103,7 +103,7 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
     palette.setColor(QPalette::Window, formColor);
     palette.setColor(QPalette::WindowText, formFont.color);
     canvas.setPalette(palette);
-    canvas.setFont(MakeFont(formFont));
+    canvas.setFont(MakeFont(formFont, into.ratio));
     result.font = formFont;
 
     const QJsonObject formEvents = layout.value("events").toObject();
@@ -124,6 +124,7 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
         if (kind == "TLabel" || kind == "TTntLabel") {
             CheckKeys(c, kLabelKeys, where);
             TLabel* label = kind == "TLabel" ? new TLabel(&into.graphicLayer) : new TTntLabel(&into.graphicLayer);
+            label->SetScreenRatio(into.ratio);
             label->SetFontStyle(ReadFont(c.value("font").toObject(), formFont, where));
             label->SetBiDiMode(ReadBiDiMode(c, where));
             label->SetTransparent(c.value("transparent").toBool(false),
@@ -172,6 +173,7 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
         } else if (kind == "TBitBtn") {
             CheckKeys(c, kButtonKeys, where);
             auto* button = new TBitBtn(&canvas);
+            button->SetScreenRatio(into.ratio);
             button->SetFontStyle(ReadFont(c.value("font").toObject(), formFont, where));
             button->SetCaption(c.value("caption").toString());
             if (c.contains("glyph")) button->SetGlyph(TPicture(c.value("glyph").toString()));

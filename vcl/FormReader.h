@@ -23,6 +23,7 @@ struct TFormSurface {
     QWidget& canvas;
     QWidget& graphicLayer;
     QObject& watcher;
+    qreal ratio = 1;  // the device pixel ratio the fonts are made for
 };
 
 struct TEventBinding {

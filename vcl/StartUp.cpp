@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPixmap>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -69,6 +70,7 @@ void StopEveryWorker()
 {
     const std::lock_guard<std::mutex> hold(RunningLock());
     for (TStartUp* startUp : Running()) {
+        if (!startUp->worker_.joinable()) continue;
         startUp->worker_.request_stop();
         startUp->worker_.join();
     }
@@ -93,12 +95,47 @@ TStartUp::TStartUp()
 TStartUp::~TStartUp()
 {
     FontsRead();
+    if (iconReader_.joinable()) iconReader_.join();
     StopAndJoin();
 }
 
 void TStartUp::FontsRead()
 {
     if (fonts_.joinable()) fonts_.join();
+}
+
+// Read as PNG outright: no image plugin is asked to recognise them.
+void TStartUp::ReadIcon(const QStringList& files)
+{
+    iconFiles_ = files;
+    try {
+        iconReader_ = std::jthread([this] {
+            for (const QString& file : iconFiles_) iconPictures_.emplace_back(file, "PNG");
+        });
+    } catch (const std::system_error&) {
+        // no thread to spare: Icon reads them
+    }
+}
+
+const QIcon& TStartUp::Icon()
+{
+    if (iconReader_.joinable()) {
+        iconReader_.join();
+    } else if (iconPictures_.empty()) {
+        for (const QString& file : iconFiles_) iconPictures_.emplace_back(file, "PNG");
+    }
+    for (const QImage& picture : iconPictures_) {
+        if (!picture.isNull()) icon_.addPixmap(QPixmap::fromImage(picture));
+    }
+    iconPictures_.clear();
+    iconFiles_.clear();
+    return icon_;
+}
+
+void TStartUp::MakeShownAhead(TForm& mainForm)
+{
+    Settle();
+    StartWorker(mainForm.PictureJobs(true), {&mainForm});
 }
 
 void TStartUp::AfterFirstPaint(TForm& mainForm, std::vector<QPointer<TForm>> hidden)
@@ -109,15 +146,23 @@ void TStartUp::AfterFirstPaint(TForm& mainForm, std::vector<QPointer<TForm>> hid
 void TStartUp::MakeAhead(const std::vector<QPointer<TForm>>& forms)
 {
     Settle();
-    auto work = std::make_shared<Work>();
+    std::vector<TPictureJob> jobs;
     for (const QPointer<TForm>& form : forms) {
         if (form.isNull()) continue;
-        for (TPictureJob& job : form->Prepare()) work->jobs.push_back(std::move(job));
-        if (!form->isVisible()) {
-            form->installEventFilter(this);
-            waiting_.push_back(form);
-        }
+        for (TPictureJob& job : form->Prepare()) jobs.push_back(std::move(job));
     }
+    StartWorker(std::move(jobs), forms);
+}
+
+void TStartUp::StartWorker(std::vector<TPictureJob> jobs, const std::vector<QPointer<TForm>>& waitingForms)
+{
+    for (const QPointer<TForm>& form : waitingForms) {
+        if (form.isNull() || form->isVisible()) continue;
+        form->installEventFilter(this);
+        waiting_.push_back(form);
+    }
+    auto work = std::make_shared<Work>();
+    work->jobs = std::move(jobs);
     // Largest pictures first: the most memory is held while the fewest
     // pictures are made.
     std::stable_sort(work->jobs.begin(), work->jobs.end(), [](const TPictureJob& a, const TPictureJob& b) {
@@ -141,11 +186,11 @@ void TStartUp::MakeAhead(const std::vector<QPointer<TForm>>& forms)
         return;  // no thread to spare: each picture is decoded as it is first drawn
     }
     work_ = std::move(work);
-    static std::once_flag hooked;
-    std::call_once(hooked, [] {
-        Running();  // made before the hook is registered, so gone only after it ran
-        std::atexit(StopEveryWorker);
-    });
+    // Registered again at each start, so that it runs before whatever Qt
+    // made up to now is torn down.
+    RunningLock();
+    Running();
+    std::atexit(StopEveryWorker);
     const std::lock_guard<std::mutex> hold(RunningLock());
     Running().push_back(this);
 }

@@ -4,8 +4,11 @@
 //
 //   display opening   the system's font configuration is read on a second
 //                     thread while Qt opens the display (FontsRead joins it)
-//   main window       made, shown and painted on the window thread, its
-//                     pictures decoded as they are first drawn
+//   windows made      the program's icon is decoded on a second thread
+//                     while the first window is made (Icon joins it); the
+//                     main window's pictures are made on the worker while
+//                     the other windows are made
+//   main window       shown and painted on the window thread
 //   after its paint   the hidden windows are readied on the window thread
 //                     (fonts, captions, native window) and their pictures
 //                     made on one worker, largest first; the worker gets
@@ -23,7 +26,9 @@
 //                     window thread then decodes each picture as it draws it.
 #pragma once
 
+#include <QIcon>
 #include <QObject>
+#include <QStringList>
 #include <QPointer>
 #include <atomic>
 #include <memory>
@@ -49,6 +54,13 @@ public:
     // not be read on a thread of its own).
     void FontsRead();
 
+    // Starts decoding the icon's pictures, one for each file.
+    void ReadIcon(const QStringList& files);
+    // The icon; the first call waits for its pictures.
+    const QIcon& Icon();
+
+    // Makes the pictures the main window shows on the worker now.
+    void MakeShownAhead(TForm& mainForm);
     // Once the main window has painted for the first time, readies the
     // hidden windows and starts making their pictures.
     void AfterFirstPaint(TForm& mainForm, std::vector<QPointer<TForm>> hidden);
@@ -69,9 +81,14 @@ private:
     struct Work;
     void StopAndJoin(bool stop = true);
     void TakeOver(bool stop);
+    void StartWorker(std::vector<TPictureJob> jobs, const std::vector<QPointer<TForm>>& waitingForms);
     friend void StopEveryWorker();
 
     std::jthread fonts_;
+    std::jthread iconReader_;
+    QStringList iconFiles_;
+    std::vector<QImage> iconPictures_;  // the icon reader's, until Icon joins it
+    QIcon icon_;
     std::jthread worker_;
     std::shared_ptr<Work> work_;  // the jobs and their results; the worker reads and fills its part
     std::vector<QPointer<TForm>> waiting_;  // hidden windows whose first showing settles the worker

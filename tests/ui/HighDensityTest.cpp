@@ -287,6 +287,7 @@ TEST(PictureRenderingTest, DoubleSizeReadOnlyWhenPaintedAboveOne)
 
 TEST(PictureRenderingTest, WindowIconHasTwiceTheSizesAboveOne)
 {
+    App().Icon();
     EXPECT_TRUE(App().windowIcon().availableSizes().contains(QSize(128, 128)));
     EXPECT_EQ(App().windowIcon().availableSizes().contains(QSize(256, 256)), Ratio() > 1);
 }
