@@ -47,8 +47,8 @@ public:
         const bool main = mainForm_.isNull();
         if (main) mainForm_ = form.get();
         forms_.emplace_back(form.get());
+        Icon();  // every window's, from the application's
         form->Load();
-        form->setWindowIcon(Icon());
         // The main window's pictures are made while the rest starts up.
         if (main) startUp_->MakeShownAhead(*form);
         return form;

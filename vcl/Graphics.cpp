@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QGuiApplication>
 #include <QPainter>
@@ -14,6 +15,11 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "Jpeg.h"
 
@@ -63,17 +69,25 @@ const Family kFamilies[] = {
 };
 
 // The scalable face to draw a family's text with where it resolves to
-// bitmap strikes only; empty where it is scalable or has no stand-in.
+// bitmap strikes only; empty where it is scalable or has no stand-in. The
+// answer is the family's, whatever the size: it is found once per family,
+// since finding it loads the family's face.
 QString ScalableStandIn(const QFont& font)
 {
-    if (QFontDatabase::isScalable(QFontInfo(font).family())) return {};
-    for (const Family& family : kFamilies) {
-        if (font.family() != QLatin1String(family.requested)) continue;
-        for (const char* s : family.scalable) {
-            if (s != nullptr && QFontDatabase::hasFamily(s)) return s;
+    static QHash<QString, QString> known;
+    const auto found = known.constFind(font.family());
+    if (found != known.constEnd()) return *found;
+    QString standIn;
+    if (!QFontDatabase::isScalable(QFontInfo(font).family())) {
+        for (const Family& family : kFamilies) {
+            if (font.family() != QLatin1String(family.requested)) continue;
+            for (const char* s : family.scalable) {
+                if (s != nullptr && standIn.isEmpty() && QFontDatabase::hasFamily(s)) standIn = s;
+            }
         }
     }
-    return {};
+    known.insert(font.family(), standIn);
+    return standIn;
 }
 
 // A family's files are registered, and its substitutes set, the first time a
@@ -173,38 +187,67 @@ QSize ShownSize(const PlainBitmap& bitmap, const QSize& clip)
                           : QSize(bitmap.width, bitmap.rows);
 }
 
-// A plain bitmap read straight into 32-bit rows; an empty image for anything else.
-QImage ReadPlainBitmap(const QByteArray& bytes, const QSize& clip)
+// A plain bitmap read straight into 32-bit or 24-bit rows; an empty image
+// for anything else.
+QImage ReadPlainBitmap(const QByteArray& bytes, const QSize& clip, QImage::Format format)
 {
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
     const PlainBitmap bitmap = ReadBitmapHeader(data, bytes.size());
     if (!bitmap.valid) return {};
     const QSize shown = ShownSize(bitmap, clip);
-    QImage image(shown, QImage::Format_RGB32);
+    QImage image(shown, format);
     if (image.isNull()) throw std::runtime_error("Bitmap image is too large");
     for (int y = 0; y < shown.height(); ++y) {
         const uchar* from = data + bitmap.offset + bitmap.stride * (bitmap.bottomUp ? bitmap.rows - 1 - y : y);
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < shown.width(); ++x, from += 3) to[x] = qRgb(from[2], from[1], from[0]);
+        if (format == QImage::Format_RGB888) {
+            uchar* to = image.scanLine(y);
+            for (int x = 0; x < shown.width(); ++x, from += 3, to += 3) {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+            }
+        } else {
+            auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < shown.width(); ++x, from += 3) to[x] = qRgb(from[2], from[1], from[0]);
+        }
     }
     return image;
 }
 
 }  // namespace
 
-QImage TBitmap::Load(const QByteArray& bytes, const QSize& clip)
+QImage TBitmap::Load(const QByteArray& bytes, const QSize& clip, QImage::Format format)
 {
-    QImage image = ReadPlainBitmap(bytes, clip);
+    QImage image = ReadPlainBitmap(bytes, clip, format);
     if (!image.isNull()) return image;
     if (!image.loadFromData(bytes, "BMP")) throw std::runtime_error("Bitmap image is not valid");
-    image = image.convertToFormat(QImage::Format_RGB32);
+    image = image.convertToFormat(format);
     return clip.isValid() ? image.copy(0, 0, std::min(image.width(), clip.width()), std::min(image.height(), clip.height()))
                           : image;
 }
 
-QImage TJPEGImage::Load(const QByteArray& bytes)
+QImage TJPEGImage::Load(const QByteArray& bytes, QImage::Format format)
 {
     QImage image;
+    if (format == QImage::Format_RGB888) {
+        DecodeJpegRows(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
+            [&image](int width, int height) {
+                image = QImage(width, height, QImage::Format_RGB888);
+                if (image.isNull()) throw EJPEGError("JPEG error: picture too large");
+            },
+            [&image](int y, const std::uint8_t* pixels) {
+                const auto* from = reinterpret_cast<const QRgb*>(pixels);
+                uchar* to = image.scanLine(y);
+                const int width = image.width();
+                for (int x = 0; x < width; ++x, to += 3) {
+                    to[0] = static_cast<uchar>(qRed(from[x]));
+                    to[1] = static_cast<uchar>(qGreen(from[x]));
+                    to[2] = static_cast<uchar>(qBlue(from[x]));
+                }
+            });
+        return image;
+    }
     DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
                [&image](int width, int height, std::size_t& stride) {
                    image = QImage(width, height, QImage::Format_RGB32);
@@ -216,29 +259,57 @@ QImage TJPEGImage::Load(const QByteArray& bytes)
 
 namespace {
 
-// A picture file's bytes; an uncompressed resource is read where it lies,
-// without a copy.
-QByteArray PictureBytes(const QString& resourcePath)
-{
-    const QResource resource(resourcePath);
-    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+// A picture file's bytes. An uncompressed resource is read where it lies in
+// the program's own file, without a copy; once decoded, the pages it was
+// read from are handed back (they are read from the file again if it is
+// ever decoded again), so that a picture's encoded bytes do not stay in
+// memory beside its decode.
+class TPictureBytes {
+public:
+    explicit TPictureBytes(const QString& resourcePath)
+    {
+        const QResource resource(resourcePath);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+            bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+            mapped_ = true;
+            return;
+        }
+        QFile file(resourcePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error("picture not found: " + resourcePath.toStdString());
+        }
+        bytes_ = file.readAll();
     }
-    QFile file(resourcePath);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("picture not found: " + resourcePath.toStdString());
-    return file.readAll();
-}
+    ~TPictureBytes()
+    {
+#ifdef __linux__
+        if (!mapped_) return;
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto first = (reinterpret_cast<std::uintptr_t>(bytes_.constData()) + page - 1) / page * page;
+        const auto end = (reinterpret_cast<std::uintptr_t>(bytes_.constData()) + bytes_.size()) / page * page;
+        // read-only pages of the program's file: dropping them loses nothing
+        if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#endif
+    }
+    TPictureBytes(const TPictureBytes&) = delete;
+    TPictureBytes& operator=(const TPictureBytes&) = delete;
+    const QByteArray& Bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+    bool mapped_ = false;
+};
 
 bool IsJpeg(const QString& path) { return path.endsWith(".jpg", Qt::CaseInsensitive); }
 
 }  // namespace
 
-QImage LoadPicture(const QString& resourcePath, const QSize& clip)
+QImage LoadPicture(const QString& resourcePath, const QSize& clip, QImage::Format format)
 {
     const bool bitmap = resourcePath.endsWith(".bmp", Qt::CaseInsensitive);
     if (!bitmap && !IsJpeg(resourcePath)) throw std::runtime_error("unknown picture type: " + resourcePath.toStdString());
-    const QByteArray bytes = PictureBytes(resourcePath);
-    return bitmap ? TBitmap::Load(bytes, clip) : TJPEGImage::Load(bytes);
+    const TPictureBytes bytes(resourcePath);
+    return bitmap ? TBitmap::Load(bytes.Bytes(), clip, format) : TJPEGImage::Load(bytes.Bytes(), format);
 }
 
 namespace {
@@ -277,8 +348,10 @@ namespace {
 
 // The picture drawn stretched into a copy of the given logical size, pixel
 // for pixel as drawing it stretched into a window makes it.
-QImage StretchedCopy(const QImage& whole, const QSize& size)
+QImage StretchedCopy(const QImage& held, const QSize& size)
 {
+    // drawn from 32-bit pixels, as a window draws it
+    const QImage whole = held.format() == QImage::Format_RGB888 ? held.convertToFormat(QImage::Format_RGB32) : held;
     const qreal ratio = whole.devicePixelRatio();
     QImage copy(size * ratio, whole.format());
     copy.setDevicePixelRatio(ratio);
@@ -364,7 +437,10 @@ TRendering MakeRendering(const TRenderingRequest& request)
 {
     TRendering made;
     if (request.sizes.empty() || !IsJpeg(request.file)) {
-        QImage whole = LoadPicture(request.file, request.clip);
+        // Kept opaque in three bytes a pixel; it draws the same.
+        QImage whole = LoadPicture(request.file, request.clip,
+                                   request.keyed || !request.sizes.empty() ? QImage::Format_RGB32
+                                                                          : QImage::Format_RGB888);
         if (request.keyed) whole = KeyedOut(whole);
         whole.setDevicePixelRatio(request.ratio);
         if (request.sizes.empty()) {
@@ -374,7 +450,8 @@ TRendering MakeRendering(const TRenderingRequest& request)
         }
         return made;
     }
-    made.copies = StreamedCopies(PictureBytes(request.file), request);
+    const TPictureBytes bytes(request.file);
+    made.copies = StreamedCopies(bytes.Bytes(), request);
     return made;
 }
 

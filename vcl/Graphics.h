@@ -38,17 +38,20 @@ QString ResolvedFamily(const QString& requested);
 class TBitmap {
 public:
     // With a clip, only that much of the top-left corner is decoded.
-    static QImage Load(const QByteArray& bytes, const QSize& clip = QSize());  // throws std::runtime_error
+    static QImage Load(const QByteArray& bytes, const QSize& clip = QSize(),
+                       QImage::Format format = QImage::Format_RGB32);  // throws std::runtime_error
 };
 
 class TJPEGImage {
 public:
-    static QImage Load(const QByteArray& bytes);  // throws EJPEGError
+    static QImage Load(const QByteArray& bytes, QImage::Format format = QImage::Format_RGB32);  // throws EJPEGError
 };
 
 // Reads a picture resource by its file name's ending (.bmp or .jpg). With a
 // clip, a bitmap is decoded only as far as that much of its top-left corner.
-QImage LoadPicture(const QString& resourcePath, const QSize& clip = QSize());
+// Opaque pictures come as RGB32, or as RGB888 where asked.
+QImage LoadPicture(const QString& resourcePath, const QSize& clip = QSize(),
+                   QImage::Format format = QImage::Format_RGB32);
 
 // The picture with every pixel of its bottom-left pixel's colour left out.
 QImage KeyedOut(const QImage& picture);
