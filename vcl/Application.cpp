@@ -68,6 +68,10 @@ int TApplication::Run()
         if (!form.isNull() && form != mainForm_) hidden.push_back(form);
     }
     startUp_->AfterFirstPaint(*mainForm_, std::move(hidden));
+    // The icon is set once the main window exists: a window made with an
+    // icon set is given it twice over, each time in every size.
+    mainForm_->winId();
+    Icon();
     mainForm_->show();
     const int code = exec();
     startUp_->Settle();

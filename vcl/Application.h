@@ -47,7 +47,6 @@ public:
         const bool main = mainForm_.isNull();
         if (main) mainForm_ = form.get();
         forms_.emplace_back(form.get());
-        Icon();  // every window's, from the application's
         form->Load();
         // The main window's pictures are made while the rest starts up.
         if (main) startUp_->MakeShownAhead(*form);
@@ -60,7 +59,8 @@ public:
     TForm* MainForm() const { return mainForm_; }
     QString Title() const { return title_; }
     TStartUp& StartUp() { return *startUp_; }
-    // The program's icon, every window's; the first call waits for it.
+    // The program's icon, every window's; the first call waits for it and
+    // sets it as the application's.
     const QIcon& Icon();
 
     // TFormHost

@@ -13,60 +13,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRawFont>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 namespace {
-
-// Area of the outlines of "lo" in the font, in square pixels.
-double OutlineArea(const QRawFont& font)
-{
-    double area = 0;
-    for (const quint32 glyph : font.glyphIndexesForString(QStringLiteral("lo"))) {
-        for (const QPolygonF& polygon : font.pathForGlyph(glyph).toFillPolygons()) {
-            double twice = 0;
-            for (qsizetype i = 0; i < polygon.size(); ++i) {
-                const QPointF& p = polygon[i];
-                const QPointF& q = polygon[(i + 1) % polygon.size()];
-                twice += p.x() * q.y() - q.x() * p.y();
-            }
-            area += std::abs(twice) / 2;
-        }
-    }
-    return area;
-}
-
-// Bold is drawn by striking the caption twice, one pixel apart, where the
-// font gives no bold that looks bold: bitmap fonts have no bold face, and
-// some families ship a "bold" face whose strokes are no heavier than the
-// regular ones. A family with a single face is taken as it is.
-bool MeasureOverstrikeBold(const QFont& font)
-{
-    const QRawFont boldFace = QRawFont::fromFont(font);
-    if (!QFontDatabase::isScalable(boldFace.familyName(), boldFace.styleName())) return true;
-    QFont regular(font);
-    regular.setBold(false);
-    const QRawFont regularFace = QRawFont::fromFont(regular);
-    if (boldFace.styleName() == regularFace.styleName()) return false;
-    const double regularArea = OutlineArea(regularFace);
-    return regularArea > 0 && OutlineArea(boldFace) < 1.2 * regularArea;
-}
-
-// The answer is the family's, whatever the size, and a window asks it for
-// many labels of few families: it is kept per family.
-bool OverstrikeBold(const QFont& font)
-{
-    if (!font.bold()) return false;
-    static QHash<QString, bool> known;
-    const QString key = font.family();
-    const auto found = known.constFind(key);
-    if (found != known.constEnd()) return *found;
-    const bool overstrike = MeasureOverstrikeBold(font);
-    known.insert(key, overstrike);
-    return overstrike;
-}
 
 void DrawCaption(QPainter& painter, QPoint baseline, const QString& text, const QFont& font, bool overstrike)
 {
@@ -167,7 +117,7 @@ void TLabel::ApplyFont()
 {
     layoutFont_ = MakeFont(style_);
     setFont(ratio_ == 1 ? layoutFont_ : MakeFont(style_, ratio_));
-    overstrike_ = OverstrikeBold(font());
+    overstrike_ = BoldDrawnTwice(font());
     FitToText();
 }
 
@@ -438,7 +388,7 @@ void TBitBtn::SetFontStyle(const TFontStyle& style)
     style_ = style;
     styled_ = true;
     setFont(MakeFont(style, ratio_));
-    overstrike_ = OverstrikeBold(font());
+    overstrike_ = BoldDrawnTwice(font());
     captionColor_ = style.color;
     update();
 }

@@ -57,15 +57,20 @@ struct Family {
     // one (47.0, 24.4, 17.7, 20.4, 73.9, 74.5, 261.6), Tahoma is off by 16 %
     // on "m^3" (23.2) and DejaVu Sans is 12-34 % wider throughout.
     const char* scalable[2];
+    // Whether the bold face of the family's own files has the regular
+    // outlines: Wine's Tahoma Bold covers the same area as its Regular ("lo"
+    // at 11 to 26 px, where Liberation Sans Bold and DejaVu Sans Bold cover
+    // 1.5 to 1.8 times theirs), so its bold is drawn twice instead.
+    bool boldIsRegular;
 };
 
 const Family kFamilies[] = {
     {"Tahoma", {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"},
-     {"DejaVu Sans", "Liberation Sans", nullptr}, {nullptr, nullptr}},
+     {"DejaVu Sans", "Liberation Sans", nullptr}, {nullptr, nullptr}, true},
     {"MS Sans Serif", {"/usr/share/wine/fonts/ms_sans_serif.ttf", nullptr},
-     {"Liberation Sans", "DejaVu Sans", nullptr}, {"Liberation Sans", "Tahoma"}},
-    {"Times New Roman", {nullptr, nullptr}, {"Liberation Serif", "DejaVu Serif", nullptr}, {nullptr, nullptr}},
-    {"Titr", {nullptr, nullptr}, {"DejaVu Sans", "Liberation Sans", nullptr}, {nullptr, nullptr}},
+     {"Liberation Sans", "DejaVu Sans", nullptr}, {"Liberation Sans", "Tahoma"}, false},
+    {"Times New Roman", {nullptr, nullptr}, {"Liberation Serif", "DejaVu Serif", nullptr}, {nullptr, nullptr}, false},
+    {"Titr", {nullptr, nullptr}, {"DejaVu Sans", "Liberation Sans", nullptr}, {nullptr, nullptr}, false},
 };
 
 // The scalable face to draw a family's text with where it resolves to
@@ -93,6 +98,13 @@ QString ScalableStandIn(const QFont& font)
 // A family's files are registered, and its substitutes set, the first time a
 // font of it is made: a window's fonts cost nothing until the window needs
 // them (the brochure's Tahoma is not read while the calculator starts).
+// Families whose bold face, from our own files, has the regular outlines.
+QSet<QString>& BoldIsRegular()
+{
+    static QSet<QString> families;
+    return families;
+}
+
 void PrepareFamily(const QString& requested)
 {
     static QSet<QString> prepared;
@@ -108,6 +120,7 @@ void PrepareFamily(const QString& requested)
                 registered = true;
             }
         }
+        if (registered && family.boldIsRegular) BoldIsRegular().insert(QLatin1String(family.requested));
         QStringList substitutes;
         for (const char* s : family.substitutes) {
             if (s != nullptr) substitutes << s;
@@ -126,6 +139,21 @@ QString ResolvedFamily(const QString& requested)
     QFont font(requested);
     font.setPixelSize(11);
     return QFontInfo(font).family();
+}
+
+bool BoldDrawnTwice(const QFont& font)
+{
+    if (!font.bold()) return false;
+    static QHash<QString, bool> known;
+    const auto found = known.constFind(font.family());
+    if (found != known.constEnd()) return *found;
+    PrepareFamily(font.family());
+    // the face drawn: loaded for drawing it anyway
+    const QFontInfo face(font);
+    const bool twice = !QFontDatabase::isScalable(face.family(), face.styleName()) ||
+                       (face.family() == font.family() && BoldIsRegular().contains(font.family()));
+    known.insert(font.family(), twice);
+    return twice;
 }
 
 QFont MakeFont(const TFontStyle& style, qreal devicePixelRatio)

@@ -31,6 +31,13 @@ struct TFontStyle {
 // scalable stand-in of nearly the same advance widths takes its place.
 QFont MakeFont(const TFontStyle& style, qreal devicePixelRatio = 1);
 
+// Whether bold text in the font is drawn by striking it twice, one pixel
+// apart, where the face drawn gives no bold that looks bold: bitmap strikes
+// have no bold face, and a family's own files may give a "bold" face whose
+// strokes are no heavier than the regular ones. A family with a single face
+// is taken as it is. Decided once per family.
+bool BoldDrawnTwice(const QFont& font);
+
 // The family a requested name resolves to ("Tahoma" -> "Tahoma" or
 // "DejaVu Sans"), after registering its files and substitutes if need be.
 QString ResolvedFamily(const QString& requested);

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QFontDatabase>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QFile>
 #include <QLocale>
@@ -429,6 +430,56 @@ TEST(FontTest, NamedFontsResolveToTheirDebianFontsOrCloseSubstitutes)
     EXPECT_EQ(ResolvedFamily("MS Sans Serif"), "MS Sans Serif");
     EXPECT_EQ(ResolvedFamily("Times New Roman"), "Liberation Serif");
 }
+
+// Area of the outlines of "lo" in a face, in square pixels: how heavy its
+// strokes are.
+double OutlineArea(const QRawFont& face)
+{
+    double area = 0;
+    for (const quint32 glyph : face.glyphIndexesForString(QStringLiteral("lo"))) {
+        for (const QPolygonF& polygon : face.pathForGlyph(glyph).toFillPolygons()) {
+            double twice = 0;
+            for (qsizetype i = 0; i < polygon.size(); ++i) {
+                twice += polygon[i].x() * polygon[(i + 1) % polygon.size()].y() -
+                         polygon[(i + 1) % polygon.size()].x() * polygon[i].y();
+            }
+            area += std::abs(twice) / 2;
+        }
+    }
+    return area;
+}
+
+struct BoldRow {
+    const char* family;
+    qreal ratio;
+    bool twice;
+};
+
+class BoldTest : public testing::TestWithParam<BoldRow> {};
+
+// Bold is drawn twice exactly where the face has no bold that looks bold:
+// a bitmap face, or a bold face whose outlines cover less than 1.2 times
+// the regular face's, measured here.
+TEST_P(BoldTest, DrawnTwiceWhereTheBoldFaceIsNoHeavier)
+{
+    QFont font = MakeFont({GetParam().family, 13, true, false, Qt::black}, GetParam().ratio);
+    EXPECT_EQ(BoldDrawnTwice(font), GetParam().twice);
+    const QRawFont bold = QRawFont::fromFont(font);
+    font.setBold(false);
+    const QRawFont regular = QRawFont::fromFont(font);
+    const bool bitmap = !QFontDatabase::isScalable(bold.familyName(), bold.styleName());
+    const bool singleFace = bold.styleName() == regular.styleName();
+    const bool noHeavier = !singleFace && OutlineArea(bold) < 1.2 * OutlineArea(regular);
+    EXPECT_EQ(bitmap || noHeavier, GetParam().twice) << bold.familyName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoldTest,
+                         testing::Values(BoldRow{"MS Sans Serif", 1, true}, BoldRow{"MS Sans Serif", 2, false},
+                                         BoldRow{"Tahoma", 1, true}, BoldRow{"Titr", 1, false},
+                                         BoldRow{"Times New Roman", 1, false}),
+                         [](const auto& info) {
+                             return RowName(info.param.family) + "_at_" + std::to_string(int(info.param.ratio));
+                         });
 
 // The error box shows a NUL of the typed text as U+2400: some installed
 // family draws it, for the font fallback to find.
