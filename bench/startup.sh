@@ -7,10 +7,15 @@
 # large), both sides of each pair at the same scale.
 # Prints both medians and the medians of the paired ratios (program / bare
 # of the same round), so a busy machine slows both sides of each pair.
-# Usage: bench/startup.sh [ROUNDS [SCALE ...]]
+# With --pieces, each round also starts the program with each start-up
+# thread's work left to the window thread (fonts, icon, pictures), and
+# prints what each thread gains: the paired ratio without it / with it.
+# Usage: bench/startup.sh [--pieces] [ROUNDS [SCALE ...]]
 #   (default 15 rounds at scales 1 and 2; builds the probe if needed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+pieces=()
+if [ "${1:-}" = --pieces ]; then pieces=(program-without-fonts program-without-icon program-without-pictures); shift; fi
 rounds=${1:-15}
 scales=(1 2)
 [ $# -le 1 ] || scales=("${@:2}")
@@ -51,6 +56,7 @@ run() {
 for i in $(seq "$rounds"); do
   for scale in "${scales[@]}"; do
     if [ $((i % 2)) = 1 ]; then run "$scale" bare; run "$scale" program; else run "$scale" program; run "$scale" bare; fi
+    for piece in ${pieces[@]+"${pieces[@]}"}; do run "$scale" "$piece"; done
   done
 done
 
@@ -71,4 +77,11 @@ for scale in sorted({r[0] for r in rows}, key=float):
     print(f"  paired ratio program/bare: first paint {med([p / b for p, b in zip(paint_p, paint_b)]):.2f} x"
           f"   peak RSS {med([p / b for p, b in zip(rss_p, rss_b)]):.2f} x")
     print(f"  click on KOLDAN to painted brochure: median {med(clicks):.1f} ms, max {max(clicks):.1f} ms")
+    for kind in sorted({r[1] for r in rows if r[1].startswith('program-without-')}):
+        without = [r for r in rows if r[0] == scale and r[1] == kind]
+        pairs = list(zip(without, prog))
+        print(f"  {kind[len('program-without-'):]} thread gains: without it / with it, first paint "
+              f"{med([float(w[2]) / float(p[2]) for w, p in pairs]):.3f} x, peak RSS "
+              f"{med([int(w[3]) / int(p[3]) for w, p in pairs]):.3f} x, click "
+              f"{med([float(w[4]) for w, p in pairs if w[4] != '-']):.1f} ms")
 EOF

@@ -1,9 +1,11 @@
 // Start-up cost of the program beside a bare Qt window, in one binary so both
 // use the same Qt and platform:
-//   startup-probe program|bare
+//   startup-probe program|bare|program-without-THREAD
 // "program" starts exactly as the program does (both windows created, then
-// the event loop); "bare" shows a plain QWidget of the main window's client
-// size with one label. Both print, on standard output:
+// the event loop); "program-without-fonts", "-icon" or "-pictures" starts
+// it with that start-up thread's work left to the window thread, to measure
+// what the thread gains; "bare" shows a plain QWidget of the main window's
+// client size with one label. Both print, on standard output:
 //   first_paint_ms  process start to the end of the window's first paint
 //   rss_kb          peak resident memory, sampled about 1 s after that paint
 // and "program" then clicks "KOLDAN" and prints
@@ -109,7 +111,12 @@ int main(int argc, char** argv)
         return application.exec();
     }
 
-    TApplication application(argc, argv);
+    const std::string kind = argc > 1 ? argv[1] : "program";
+    TStartUpThreads threads;
+    threads.fonts = kind != "program-without-fonts";
+    threads.icon = kind != "program-without-icon";
+    threads.pictures = kind != "program-without-pictures";
+    TApplication application(argc, argv, threads);
     TProgram program(application);
     TForm1* form1 = program.Form1.get();
     TForm3* form3 = program.Form3.get();

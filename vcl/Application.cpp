@@ -8,7 +8,10 @@
 #include "ErrorBox.h"
 #include "Look.h"
 
-TApplication::TApplication(int& argc, char** argv) : TApplication(argc, argv, std::make_unique<TStartUp>()) {}
+TApplication::TApplication(int& argc, char** argv, TStartUpThreads threads)
+    : TApplication(argc, argv, std::make_unique<TStartUp>(threads))
+{
+}
 
 TApplication::TApplication(int& argc, char** argv, std::unique_ptr<TStartUp> startUp)
     : QApplication(argc, argv), startUp_(std::move(startUp))

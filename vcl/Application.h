@@ -20,7 +20,7 @@ class TApplication : public QApplication, public TFormHost {
     Q_OBJECT
 public:
     // Returns once the display is open and the font configuration read.
-    TApplication(int& argc, char** argv);
+    TApplication(int& argc, char** argv, TStartUpThreads threads = {});
     ~TApplication() override;
 
     // The title of error boxes: the executable's file name up to its first

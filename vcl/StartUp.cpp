@@ -81,9 +81,10 @@ void StopEveryWorker()
 // first font is made; read here first, it costs the window thread nothing.
 // Reading it twice at once is safe, only slower: Qt asks for no font before
 // FontsRead has joined the reader.
-TStartUp::TStartUp()
+TStartUp::TStartUp(TStartUpThreads threads) : threads_(threads)
 {
 #ifdef SHAFT_HAVE_FONTCONFIG
+    if (!threads_.fonts) return;
     try {
         fonts_ = std::jthread([] { FcInit(); });
     } catch (const std::system_error&) {
@@ -108,6 +109,7 @@ void TStartUp::FontsRead()
 void TStartUp::ReadIcon(const QStringList& files)
 {
     iconFiles_ = files;
+    if (!threads_.icon) return;
     try {
         iconReader_ = std::jthread([this] {
             for (const QString& file : iconFiles_) iconPictures_.emplace_back(file, "PNG");
@@ -156,6 +158,7 @@ void TStartUp::MakeAhead(const std::vector<QPointer<TForm>>& forms)
 
 void TStartUp::StartWorker(std::vector<TPictureJob> jobs, const std::vector<QPointer<TForm>>& waitingForms)
 {
+    if (!threads_.pictures) return;  // each picture is decoded as it is first drawn
     for (const QPointer<TForm>& form : waitingForms) {
         if (form.isNull() || form->isVisible()) continue;
         form->installEventFilter(this);

@@ -41,11 +41,20 @@
 
 class TForm;
 
+// Which of the start-up's threads run; each one off leaves its work to the
+// window thread, as when it cannot start. All on but for measuring what
+// each one gains.
+struct TStartUpThreads {
+    bool fonts = true;     // reads the font configuration
+    bool icon = true;      // decodes the icon
+    bool pictures = true;  // makes the windows' pictures
+};
+
 class TStartUp : public QObject {
 public:
     // Starts reading the font configuration; made before the application
     // object, so that the reading overlaps the display's opening.
-    TStartUp();
+    explicit TStartUp(TStartUpThreads threads = {});
     ~TStartUp() override;
     TStartUp(const TStartUp&) = delete;
     TStartUp& operator=(const TStartUp&) = delete;
@@ -84,6 +93,7 @@ private:
     void StartWorker(std::vector<TPictureJob> jobs, const std::vector<QPointer<TForm>>& waitingForms);
     friend void StopEveryWorker();
 
+    TStartUpThreads threads_;
     std::jthread fonts_;
     std::jthread iconReader_;
     QStringList iconFiles_;
