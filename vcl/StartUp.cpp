@@ -2,6 +2,7 @@
 // and the exit hook that stops the worker before Qt's state goes.
 #include "StartUp.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPixmap>
@@ -11,6 +12,11 @@
 #include <functional>
 #include <mutex>
 #include <system_error>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #ifdef SHAFT_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -222,8 +228,37 @@ void TStartUp::TakeOver(bool stop)
     }
 }
 
+namespace {
+
+// The window's backing store made now, at the size it is shown at, with
+// its pages made in one go rather than one fault at a time as the first
+// frame is painted into it (a 4 MB store at a ratio of 2 takes some 1 000
+// faults, 10 ms and more on a virtual machine).
+void MakeBackingStore(QWidget& window)
+{
+    QBackingStore* store = window.backingStore();
+    if (store == nullptr) return;
+    store->resize(window.size());
+    store->beginPaint(QRegion(window.rect()));
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (const auto* image = dynamic_cast<const QImage*>(store->paintDevice())) {
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto first = reinterpret_cast<std::uintptr_t>(image->constBits()) / page * page;
+        const auto end = reinterpret_cast<std::uintptr_t>(image->constBits()) +
+                         static_cast<std::uintptr_t>(image->sizeInBytes());
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);  // a hint: nothing to do if refused
+    }
+#endif
+    store->endPaint();
+}
+
+}  // namespace
+
 bool TStartUp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show) Settle();
+    if (event->type() == QEvent::Show) {
+        Settle();
+        if (watched->isWidgetType()) MakeBackingStore(*static_cast<QWidget*>(watched));
+    }
     return QObject::eventFilter(watched, event);
 }
