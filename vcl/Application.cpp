@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPixmapCache>
+#include <csignal>
 
 #include "ErrorBox.h"
 #include "Look.h"
@@ -16,6 +17,12 @@ TApplication::TApplication(int& argc, char** argv, TStartUpThreads threads)
 TApplication::TApplication(int& argc, char** argv, std::unique_ptr<TStartUp> startUp)
     : QApplication(argc, argv), startUp_(std::move(startUp))
 {
+#ifdef SIGPIPE
+    // A display server that goes away mid-write must end the program through
+    // Qt's own handling (the connection's error, exit code 1), not by the
+    // signal a write to the broken connection raises.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     ApplyClassicLook(*this);
     InstallAccessibility();
     title_ = TitleFromExecutable(applicationFilePath().isEmpty() ? QString::fromLocal8Bit(argv[0])

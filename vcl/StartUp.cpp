@@ -31,22 +31,32 @@ struct TStartUp::Work {
     std::size_t finished = 0;                 // how many of made the worker has been through
 };
 
+// Stops and joins every thread of every start-up alive: the exit hook.
+void EndEveryThread();
+
 namespace {
 
-// The start-ups whose worker runs now, for the exit hook. exit() ends the
-// process from whatever the window thread was doing (Qt calls it when the
-// display goes away): the hook, registered after Qt's own state was made,
-// runs before that state is torn down.
-std::mutex& RunningLock()
+// The start-ups alive now, for the exit hook. exit() ends the process from
+// whatever the window thread was doing (Qt calls it when the display goes
+// away): the hook is registered again each time a thread starts, so that it
+// runs before whatever Qt had made by then is torn down.
+std::mutex& LivingLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::vector<TStartUp*>& Running()
+std::vector<TStartUp*>& Living()
 {
-    static std::vector<TStartUp*> running;
-    return running;
+    static std::vector<TStartUp*> living;
+    return living;
+}
+
+void HookExit()
+{
+    LivingLock();  // made before the hook is registered, so gone only after it ran
+    Living();
+    std::atexit(EndEveryThread);
 }
 
 // Runs its work once, after the watched widget's first paint has finished.
@@ -72,15 +82,17 @@ private:
 
 }  // namespace
 
-void StopEveryWorker()
+void EndEveryThread()
 {
-    const std::lock_guard<std::mutex> hold(RunningLock());
-    for (TStartUp* startUp : Running()) {
-        if (!startUp->worker_.joinable()) continue;
-        startUp->worker_.request_stop();
-        startUp->worker_.join();
+    const std::lock_guard<std::mutex> hold(LivingLock());
+    for (TStartUp* startUp : Living()) {
+        if (startUp->worker_.joinable()) {
+            startUp->worker_.request_stop();
+            startUp->worker_.join();
+        }
+        if (startUp->iconReader_.joinable()) startUp->iconReader_.join();
+        if (startUp->fonts_.joinable()) startUp->fonts_.join();
     }
-    Running().clear();
 }
 
 // Qt reads the system's font configuration (its files and caches) when the
@@ -89,10 +101,15 @@ void StopEveryWorker()
 // FontsRead has joined the reader.
 TStartUp::TStartUp(TStartUpThreads threads) : threads_(threads)
 {
+    {
+        const std::lock_guard<std::mutex> hold(LivingLock());
+        Living().push_back(this);
+    }
 #ifdef SHAFT_HAVE_FONTCONFIG
     if (!threads_.fonts) return;
     try {
         fonts_ = std::jthread([] { FcInit(); });
+        HookExit();
     } catch (const std::system_error&) {
         // no thread to spare: Qt reads the configuration itself when it needs it
     }
@@ -104,6 +121,8 @@ TStartUp::~TStartUp()
     FontsRead();
     if (iconReader_.joinable()) iconReader_.join();
     StopAndJoin();
+    const std::lock_guard<std::mutex> hold(LivingLock());
+    std::erase(Living(), this);
 }
 
 void TStartUp::FontsRead()
@@ -120,6 +139,7 @@ void TStartUp::ReadIcon(const QStringList& files)
         iconReader_ = std::jthread([this] {
             for (const QString& file : iconFiles_) iconPictures_.emplace_back(file, "PNG");
         });
+        HookExit();
     } catch (const std::system_error&) {
         // no thread to spare: Icon reads them
     }
@@ -195,23 +215,16 @@ void TStartUp::StartWorker(std::vector<TPictureJob> jobs, const std::vector<QPoi
         return;  // no thread to spare: each picture is decoded as it is first drawn
     }
     work_ = std::move(work);
-    // Registered again at each start, so that it runs before whatever Qt
-    // made up to now is torn down.
-    RunningLock();
-    Running();
-    std::atexit(StopEveryWorker);
-    const std::lock_guard<std::mutex> hold(RunningLock());
-    Running().push_back(this);
+    HookExit();
 }
 
 void TStartUp::StopAndJoin(bool stop)
 {
-    const std::lock_guard<std::mutex> hold(RunningLock());
+    const std::lock_guard<std::mutex> hold(LivingLock());
     if (worker_.joinable()) {
         if (stop) worker_.request_stop();
         worker_.join();
     }
-    std::erase(Running(), this);
 }
 
 void TStartUp::TakeOver(bool stop)

@@ -91,7 +91,7 @@ private:
     void StopAndJoin(bool stop = true);
     void TakeOver(bool stop);
     void StartWorker(std::vector<TPictureJob> jobs, const std::vector<QPointer<TForm>>& waitingForms);
-    friend void StopEveryWorker();
+    friend void EndEveryThread();
 
     TStartUpThreads threads_;
     std::jthread fonts_;
