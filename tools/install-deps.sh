@@ -10,6 +10,8 @@
 #   display  test, and the display servers and tools tools/display-tests.sh
 #            uses: Xvfb with openbox, weston with Qt's Wayland platform,
 #            xdotool, xclip, python3-xlib, the accessibility bus
+#   tsan     test, and what tools/tsan-start-quit.sh starts the program
+#            with: Xvfb with openbox, xdotool, xprop, a session bus
 # Runs apt-get as root, or through sudo, waiting for another package manager
 # to finish (tools/apt.sh).
 set -euo pipefail
@@ -23,15 +25,18 @@ case "${1:-test}" in
   package)
     packages=("${build[@]}" dpkg-dev file
       desktop-file-utils appstream lintian xvfb python3-xlib python3-pil) ;;
-  test | display)
+  test | display | tsan)
     packages=("${build[@]}"
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
       fonts-farsiweb fonts-wine fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf)
-    [ "${1:-test}" = test ] || packages+=(
-      xvfb openbox weston qt6-wayland xdotool x11-utils xclip python3-xlib python3-pil
-      dbus at-spi2-core python3-gi gir1.2-atspi-2.0) ;;
-  *) echo "usage: $0 [build|package|test|display]" >&2; exit 2 ;;
+    case "${1:-test}" in
+      display) packages+=(
+        xvfb openbox weston qt6-wayland xdotool x11-utils xclip python3-xlib python3-pil
+        dbus at-spi2-core python3-gi gir1.2-atspi-2.0) ;;
+      tsan) packages+=(xvfb openbox xdotool x11-utils dbus) ;;
+    esac ;;
+  *) echo "usage: $0 [build|package|test|display|tsan]" >&2; exit 2 ;;
 esac
 
 missing=()

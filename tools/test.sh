@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test, in four
-# stages; the first three are a CMake preset each, built with -Werror:
+# Installs what is missing, builds everything and runs every test, in six
+# stages; the first four are a CMake preset each, built with -Werror:
 #   1. dev: the program, core_tests, window_tests (offscreen) and the
 #      benchmarks, built with g++; runs both test suites
 #   2. sanitize: the same program and both test suites, window tests
 #      included, under AddressSanitizer + UBSan (LeakSanitizer on)
-#   3. fuzz: the four libFuzzer targets (the two parsers, calc-then-format,
+#   3. tsan: the program, core_tests and window_tests (offscreen) under
+#      ThreadSanitizer, then tools/tsan-start-quit.sh: the program started
+#      on Xvfb and ended by closing its window or killing the X server;
+#      tools/tsan-reports.py fails the stage on any report on the program's
+#      own threads (those on Qt's own threads are counted only)
+#   4. fuzz: the four libFuzzer targets (the two parsers, calc-then-format,
 #      the JPEG decoder), built with clang, SHAFT_FUZZ_SECONDS each
-#   4. package: tools/package.sh, the Debian package built, checked,
+#   5. package: tools/package.sh, the Debian package built, checked,
 #      installed and started under Xvfb
-#   5. display: tools/display-tests.sh, the windows on real display servers
+#   6. display: tools/display-tests.sh, the windows on real display servers
 #      (Xvfb with openbox at several screen sizes and scales, weston) as the
 #      display server sees them
 # Every stage runs even when an earlier one failed; the end lists each
@@ -27,6 +32,34 @@ preset() {
     ctest --preset "$1" -j "$jobs"
 }
 
+# tsan_run COMMAND...: g++ 12's ThreadSanitizer keeps its shadow memory at
+# fixed addresses, which a kernel that randomises more than 28 bits of mmap
+# addresses can place a library on; such a machine runs it unrandomised.
+tsan_run() {
+  if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ]; then
+    setarch "$(uname -m)" -R "$@"
+  else
+    "$@"
+  fi
+}
+
+# tsan: the tsan preset's three targets and its tests, reports written to
+# build/tsan/tsan-report.PID, sorted by tools/tsan-reports.py; then the
+# start/quit loop.
+tsan() {
+  tools/install-deps.sh tsan || return 1
+  cmake --preset tsan >/dev/null &&
+    cmake --build --preset tsan -j "$jobs" || return 1
+  local result=0 reports
+  rm -f build/tsan/tsan-report.*
+  tsan_run ctest --preset tsan -j "$jobs" || result=1
+  reports=(build/tsan/tsan-report.*)
+  [ -e "${reports[0]}" ] || reports=()
+  /usr/bin/python3 tools/tsan-reports.py "${reports[@]}" || result=1
+  tsan_run bash tools/tsan-start-quit.sh || result=1
+  return "$result"
+}
+
 summary=()
 failed=0
 stage() {
@@ -40,6 +73,7 @@ stage() {
 
 stage dev preset dev
 stage sanitize preset sanitize
+stage tsan tsan
 stage fuzz preset fuzz
 stage package bash tools/package.sh
 stage display bash tools/display-tests.sh
