@@ -2,6 +2,7 @@
 #include "Form.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -386,6 +387,10 @@ std::vector<TPictureJob> TForm::Prepare()
         label->render(&scratch);
     }
     winId();
+    // Its backing store made too, at the size it shows at: the display
+    // server makes its side then, not while the window is first shown. Its
+    // pages are not touched until the first frame (see TStartUp).
+    if (QBackingStore* store = backingStore()) store->resize(size());
     return PictureJobs(false);
 }
 

@@ -76,8 +76,8 @@ public:
     // Shows the window modally and returns when it is hidden again.
     int ShowModal();
     // Readies a hidden window for its first showing: fonts, captions
-    // measured, native window created. Returns its pictures, for a worker to
-    // decode before the window needs them.
+    // measured, native window and backing store created. Returns its
+    // pictures, for a worker to decode before the window needs them.
     std::vector<TPictureJob> Prepare();
     // The window's pictures and button glyphs as they will be drawn; with
     // shownOnly, only those of controls not hidden.
