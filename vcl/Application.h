@@ -58,7 +58,6 @@ public:
 
     TForm* MainForm() const { return mainForm_; }
     QString Title() const { return title_; }
-    TStartUp& StartUp() { return *startUp_; }
     // The program's icon, every window's; the first call waits for it and
     // sets it as the application's.
     const QIcon& Icon();

@@ -533,12 +533,6 @@ QString TPicture::Path() const { return IsNull() ? QString() : renderings_->path
 
 QSize TPicture::Clip() const { return IsNull() ? QSize() : renderings_->clip; }
 
-const std::vector<QSize>& TPicture::StretchedSizes() const
-{
-    static const std::vector<QSize> none;
-    return IsNull() ? none : renderings_->sizes;
-}
-
 QSize TPicture::StoredSize() const
 {
     if (IsNull() || !renderings_->path.endsWith(".bmp", Qt::CaseInsensitive)) return {};
@@ -640,13 +634,4 @@ QImage TPicture::Stretched(const QSize& size, qreal devicePixelRatio, bool keyed
         }
     }
     return copy;
-}
-
-void TPictureJob::Run() const
-{
-    if (stretchedTo.isValid()) {
-        picture.Stretched(stretchedTo, ratio, keyed);
-    } else {
-        picture.At(ratio, keyed);
-    }
 }

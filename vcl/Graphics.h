@@ -110,7 +110,6 @@ public:
     bool IsNull() const { return renderings_ == nullptr; }
     QString Path() const;
     QSize Clip() const;
-    const std::vector<QSize>& StretchedSizes() const;
     qint64 EncodedSize() const;  // bytes of the 96-dpi file, a measure of its decode
     // The 96-dpi rendering's size read from its header, without decoding,
     // for a bitmap; else an invalid size.
@@ -147,5 +146,4 @@ struct TPictureJob {
     QSize stretchedTo;  // the logical size it is shown stretched at, or empty
     qreal ratio;        // the device pixel ratio it is drawn at
     TRenderingRequest Missing() const { return picture.Missing(stretchedTo, ratio, keyed); }
-    void Run() const;  // makes it here and now, on the window thread
 };

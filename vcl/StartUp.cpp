@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <system_error>
 
 #ifdef __linux__

@@ -10,7 +10,7 @@
 //                     the other windows are made
 //   main window       shown and painted on the window thread
 //   after its paint   the hidden windows are readied on the window thread
-//                     (fonts, captions, native window) and their pictures
+//                     (fonts, captions, native window, backing store) and their pictures
 //                     made on one worker, largest first; the worker gets
 //                     only what it owns (file names, sizes) and fills only
 //                     its own results
@@ -18,22 +18,20 @@
 //                     the picture at hand, takes every finished picture over
 //                     on the window thread, and draws the rest itself: it
 //                     never waits for more than one picture, and no picture
-//                     is decoded twice
-//   ways out          the destructor stops and joins the worker; so does
+//                     is decoded twice; its backing store's pages are made
+//                     in one go
+//   ways out          the destructor stops and joins every thread; so does
 //                     exit() (Qt calls it when the display goes away) before
 //                     any of Qt's own state is torn down. A thread that
 //                     cannot start costs nothing but the head start: the
-//                     window thread then decodes each picture as it draws it.
+//                     window thread then does its work itself.
 #pragma once
 
 #include <QIcon>
 #include <QObject>
-#include <QStringList>
 #include <QPointer>
-#include <atomic>
+#include <QStringList>
 #include <memory>
-#include <optional>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
