@@ -76,6 +76,16 @@ TEST(StartUpTest, WindowGoingWhileTheWorkerDecodesLeavesNothingDangling)
     EXPECT_FALSE(startUp.Working());
 }
 
+// A death test's child ends by exit(), which leaves the windows it made
+// alive: LeakSanitizer, where it runs, is told to let that child's end be.
+bool gEndingChild = false;
+
+}  // namespace
+
+extern "C" int __lsan_is_turned_off() { return gEndingChild ? 1 : 0; }
+
+namespace {
+
 // exit() (Qt's answer to a lost display) stops the worker before anything
 // registered earlier is torn down: a handler registered before the worker
 // started runs after the worker has ended.
@@ -96,6 +106,7 @@ TEST(StartUpDeathTest, ExitWhileTheWorkerDecodesEndsItFirst)
             gExiting = new TStartUp;
             gExiting->MakeAhead({form.get()});
             if (!gExiting->Working()) _exit(5);
+            gEndingChild = true;
             std::exit(3);
         },
         testing::ExitedWithCode(3), "");
@@ -137,6 +148,7 @@ TEST(StartUpDeathTest, ThreadsThatCannotStartLeaveTheWindowThreadToDecode)
             LiftAddressSpaceLimit();
             if (working) _exit(4);
             if (ShownPictures(*form) != expected) _exit(5);
+            gEndingChild = true;
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
