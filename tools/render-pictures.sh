@@ -5,6 +5,9 @@
 # A source with data-theme-sizes="256 ..." is the program's icon in the
 # desktop's icon theme as well: those sizes and a plain SVG copy
 # (tools/clean_svg.py) go to resources/desktop/icons/, installed, not embedded.
+# One with data-windows-sizes="24 ..." gives, at those sizes, the small
+# pictures Windows' icon needs beside the embedded ones, in
+# resources/windows/icons/.
 # Usage: tools/render-pictures.sh [NAME.EXT.svg ...]   (default: all)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +30,7 @@ for svg in "${sources[@]}"; do
   target=${svg%.svg}
   sizes=$(attr "$svg" data-sizes)
   theme_sizes=$(attr "$svg" data-theme-sizes)
+  windows_sizes=$(attr "$svg" data-windows-sizes)
   if [ -n "$sizes" ]; then
     for s in $sizes; do
       rsvg-convert -w "$s" -h "$s" -o "$tmp/r.png" "$svg"
@@ -45,5 +49,9 @@ for svg in "${sources[@]}"; do
     done
     /usr/bin/python3 "$top/tools/clean_svg.py" "$svg" "$top/resources/desktop/icons/${target%.png}.svg"
   fi
+  for s in $windows_sizes; do
+    rsvg-convert -w "$s" -h "$s" -o "$tmp/r.png" "$svg"
+    /usr/bin/python3 "$top/tools/finish_picture.py" "$tmp/r.png" "$svg" "$top/resources/windows/icons/${target%.png}_$s.png"
+  done
   echo "rendered $target"
 done

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test, in six
+# Installs what is missing, builds everything and runs every test, in seven
 # stages; the first four are a CMake preset each, built with -Werror:
 #   1. dev: the program, core_tests, window_tests (offscreen) and the
 #      benchmarks, built with g++; runs both test suites
@@ -17,6 +17,9 @@
 #   6. display: tools/display-tests.sh, the windows on real display servers
 #      (Xvfb with openbox at several screen sizes and scales, weston) as the
 #      display server sees them
+#   7. windows: tools/windows.sh, the Windows program and its installer
+#      cross-built (Qt and libjpeg for Windows built once into a cache) and
+#      tested under Wine
 # Every stage runs even when an earlier one failed; the end lists each
 # stage's result and time, and the exit status is 1 if any stage failed.
 set -uo pipefail
@@ -77,6 +80,7 @@ stage tsan tsan
 stage fuzz preset fuzz
 stage package bash tools/package.sh
 stage display bash tools/display-tests.sh
+stage windows bash tools/windows.sh
 
 echo "=== stages"
 printf '%s\n' "${summary[@]}"

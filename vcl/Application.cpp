@@ -9,6 +9,34 @@
 #include "ErrorBox.h"
 #include "Look.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <cwchar>
+
+namespace {
+
+// Windows tells each top-level window that the user changed the regional
+// settings with WM_SETTINGCHANGE and the section name "intl". Qt asks the
+// system for the decimal separator each time, so a locale-change event is
+// all the program needs to read it again.
+class TRegionalSettingsWatch final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "windows_generic_MSG") return false;
+        const MSG& msg = *static_cast<const MSG*>(message);
+        if (msg.message == WM_SETTINGCHANGE && msg.lParam != 0 &&
+            std::wcscmp(reinterpret_cast<const wchar_t*>(msg.lParam), L"intl") == 0) {
+            QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::LocaleChange));
+        }
+        return false;
+    }
+};
+
+}  // namespace
+#endif
+
 TApplication::TApplication(int& argc, char** argv, TStartUpThreads threads)
     : TApplication(argc, argv, std::make_unique<TStartUp>(threads))
 {
@@ -35,6 +63,10 @@ TApplication::TApplication(int& argc, char** argv, std::unique_ptr<TStartUp> sta
     for (int size : sizes) files << QString(":/pictures/app_icon_%1.png").arg(size);
     startUp_->ReadIcon(files);
     ReadDecimalSeparator();
+#ifdef Q_OS_WIN
+    regionalSettingsWatch_ = std::make_unique<TRegionalSettingsWatch>();
+    installNativeEventFilter(regionalSettingsWatch_.get());
+#endif
     startUp_->FontsRead();
 }
 

@@ -5,6 +5,7 @@
 // up on other threads is its start-up's (StartUp.h).
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
@@ -77,6 +78,9 @@ private:
     void ReadDecimalSeparator();
 
     std::unique_ptr<TStartUp> startUp_;
+    // Where the system tells of changed regional settings by a message rather
+    // than an event (Windows), what turns it into a locale-change event.
+    std::unique_ptr<QAbstractNativeEventFilter> regionalSettingsWatch_;
     QString title_;
     bool iconSet_ = false;
     char32_t decimalSeparator_ = U'.';

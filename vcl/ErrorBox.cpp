@@ -36,7 +36,11 @@ TErrorBox::TErrorBox(const QString& title, const QString& text, QWidget* owner)
     setObjectName("errorBox");
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+#ifdef Q_OS_WIN
+    flags |= Qt::MSWindowsFixedSizeDialogHint;  // a dialog frame, without a sizing border
+#endif
+    setWindowFlags(flags);
     TFrameKeeper::Attach(this, {.fixedSize = true, .systemMenu = true});
 
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);

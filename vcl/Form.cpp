@@ -68,6 +68,10 @@ void TForm::Load()
     Qt::WindowFlags flags = host_.IsMainForm(this) ? Qt::Window : Qt::Dialog;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (layout.systemMenu) flags |= Qt::WindowSystemMenuHint;
+#ifdef Q_OS_WIN
+    // Windows gives a fixed window a dialog frame, without a sizing border.
+    if (layout.fixedSize) flags |= Qt::MSWindowsFixedSizeDialogHint;
+#endif
     setWindowFlags(flags);
     if (layout.fixedSize) setFixedSize(layout.client);
     TFrameKeeper::Attach(this, {layout.fixedSize, layout.systemMenu});

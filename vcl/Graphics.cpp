@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -64,6 +65,19 @@ struct Family {
     bool boldIsRegular;
 };
 
+#ifdef Q_OS_WIN
+// Windows has Tahoma, MS Sans Serif (bitmap strikes, with the scalable
+// Microsoft Sans Serif of the same design) and Times New Roman of its own;
+// Titr is installed beside the program (a file name without a folder is
+// looked up there).
+const Family kFamilies[] = {
+    {"Tahoma", {nullptr, nullptr}, {"Microsoft Sans Serif", "Arial", nullptr}, {nullptr, nullptr}, false},
+    {"MS Sans Serif", {nullptr, nullptr}, {"Microsoft Sans Serif", "Tahoma", nullptr},
+     {"Microsoft Sans Serif", "Tahoma"}, false},
+    {"Times New Roman", {nullptr, nullptr}, {"Georgia", "Arial", nullptr}, {nullptr, nullptr}, false},
+    {"Titr", {"titr.ttf", nullptr}, {"Tahoma", "Arial", nullptr}, {nullptr, nullptr}, false},
+};
+#else
 const Family kFamilies[] = {
     {"Tahoma", {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"},
      {"DejaVu Sans", "Liberation Sans", nullptr}, {nullptr, nullptr}, true},
@@ -72,6 +86,16 @@ const Family kFamilies[] = {
     {"Times New Roman", {nullptr, nullptr}, {"Liberation Serif", "DejaVu Serif", nullptr}, {nullptr, nullptr}, false},
     {"Titr", {nullptr, nullptr}, {"DejaVu Sans", "Liberation Sans", nullptr}, {nullptr, nullptr}, false},
 };
+#endif
+
+// A font file of kFamilies: a path as it stands, a bare file name beside the
+// program.
+QString FontFile(const char* file)
+{
+    const QString name = QString::fromUtf8(file);
+    if (name.contains('/')) return name;
+    return QCoreApplication::applicationDirPath() + '/' + name;
+}
 
 // The scalable face to draw a family's text with where it resolves to
 // bitmap strikes only; empty where it is scalable or has no stand-in. The
@@ -113,8 +137,10 @@ void PrepareFamily(const QString& requested)
     for (const Family& family : kFamilies) {
         if (requested.compare(QLatin1String(family.requested), Qt::CaseInsensitive) != 0) continue;
         bool registered = false;  // a file of ours provides the family: no need to ask the system
-        for (const char* file : family.files) {
-            if (file == nullptr || !QFile::exists(file)) continue;
+        for (const char* name : family.files) {
+            if (name == nullptr) continue;
+            const QString file = FontFile(name);
+            if (!QFile::exists(file)) continue;
             const int id = QFontDatabase::addApplicationFont(file);
             if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(requested, Qt::CaseInsensitive)) {
                 registered = true;

@@ -312,14 +312,24 @@ TEST_P(StandInFontTest, BitmapOnlyFamiliesGiveWayAwayFromOne)
     EXPECT_EQ(QFontInfo(MakeFont(style, GetParam().ratio)).family(), GetParam().drawnWith);
 }
 
+// The scalable faces drawn for MS Sans Serif away from 1 and for Times New
+// Roman: Windows' own, Liberation's on Debian.
+#ifdef _WIN32
+constexpr const char* kSansStandIn = "Microsoft Sans Serif";
+constexpr const char* kTimes = "Times New Roman";
+#else
+constexpr const char* kSansStandIn = "Liberation Sans";
+constexpr const char* kTimes = "Liberation Serif";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Table, StandInFontTest,
     testing::Values(FontRow{"MSSansSerifAt1", "MS Sans Serif", 1, "MS Sans Serif"},
-                    FontRow{"MSSansSerifAt125", "MS Sans Serif", 1.25, "Liberation Sans"},
-                    FontRow{"MSSansSerifAt15", "MS Sans Serif", 1.5, "Liberation Sans"},
-                    FontRow{"MSSansSerifAt2", "MS Sans Serif", 2, "Liberation Sans"},
+                    FontRow{"MSSansSerifAt125", "MS Sans Serif", 1.25, kSansStandIn},
+                    FontRow{"MSSansSerifAt15", "MS Sans Serif", 1.5, kSansStandIn},
+                    FontRow{"MSSansSerifAt2", "MS Sans Serif", 2, kSansStandIn},
                     FontRow{"TahomaAt2", "Tahoma", 2, "Tahoma"},
-                    FontRow{"TimesNewRomanAt2", "Times New Roman", 2, "Liberation Serif"},
+                    FontRow{"TimesNewRomanAt2", "Times New Roman", 2, kTimes},
                     FontRow{"TitrAt2", "Titr", 2, "Titr"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -327,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ratio; the bitmap strikes stay where they are exact.
 TEST(StandInFontTest, WindowsDrawBitmapOnlyFamiliesAtOneOnly)
 {
-    const QString expected = Ratio() == 1 ? "MS Sans Serif" : "Liberation Sans";
+    const QString expected = Ratio() == 1 ? "MS Sans Serif" : kSansStandIn;
     auto form1 = MakeForm<TForm1>();
     auto form3 = MakeForm<TForm3>();
     form1->show();

@@ -3,8 +3,10 @@
 // never decoded twice; every way out while it works ends cleanly; a worker
 // that cannot start leaves the window thread to decode. And the stretched
 // copies a worker makes row by row are the whole picture stretched.
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QPainter>
@@ -76,6 +78,9 @@ TEST(StartUpTest, WindowGoingWhileTheWorkerDecodesLeavesNothingDangling)
     EXPECT_FALSE(startUp.Working());
 }
 
+// The death tests limit the child's address space and end it by exit(),
+// which POSIX systems let us do; they are not built for Windows.
+#ifndef _WIN32
 // A death test's child ends by exit(), which leaves the windows it made
 // alive: LeakSanitizer, where it runs, is told to let that child's end be.
 bool gEndingChild = false;
@@ -153,6 +158,8 @@ TEST(StartUpDeathTest, ThreadsThatCannotStartLeaveTheWindowThreadToDecode)
         },
         testing::ExitedWithCode(0), "");
 }
+
+#endif  // _WIN32
 
 // ---- stretched copies made row by row
 

@@ -1,18 +1,25 @@
 // The component layer on its own: application title and error-box text,
 // the locale's separator, the layout reader's errors, every embedded
 // picture, bad JPEG data, fonts, and the application's start and end.
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 #include <QAccessible>
 #include <QFontDatabase>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QFile>
+#include <QImageReader>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "WindowTest.h"
 #include "tests/RowName.h"
@@ -73,6 +80,29 @@ TEST(DecimalSeparatorTest, ReadAgainWhenTheLocaleChanges)
     QCoreApplication::sendEvent(&App(), &change);
     EXPECT_EQ(App().DecimalSeparator(), TApplication::SeparatorFromLocale(QLocale::system().decimalPoint()));
 }
+
+#ifdef _WIN32
+// The regional settings changed as the Control Panel changes them: the
+// setting written, then the program's windows told with WM_SETTINGCHANGE
+// "intl". The separator is read again without a restart.
+TEST(DecimalSeparatorTest, ReadAgainWhenWindowsTellsOfChangedRegionalSettings)
+{
+    wchar_t before[8] = {};
+    ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, before, 8), 0);
+    const auto change = [](const wchar_t* separator) {
+        EXPECT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator));
+        QWidget window;
+        window.show();
+        SendMessageW(reinterpret_cast<HWND>(window.winId()), WM_SETTINGCHANGE, 0,
+                     reinterpret_cast<LPARAM>(L"intl"));
+        QCoreApplication::sendPostedEvents();
+    };
+    change(L"#");
+    EXPECT_EQ(App().DecimalSeparator(), U'#');
+    change(before);
+    EXPECT_EQ(App().DecimalSeparator(), static_cast<char32_t>(before[0]));
+}
+#endif
 
 // A form with one handler, for the layout reader's errors.
 class TProbeForm : public TForm {
@@ -194,6 +224,9 @@ TEST(ApplicationTest, ScreenReadersHearTheProgramsNameAndTheErrorAsAnAlert)
 // fill the caches every box shares (fonts, the stop icon, styles).
 TEST(ApplicationTest, ErrorBoxesAreFreedWhenTheyClose)
 {
+#ifndef __GLIBC__
+    GTEST_SKIP() << "the heap in use is read from glibc's allocator";
+#else
     const auto showBoxes = [](int count) {
         for (int i = 0; i < count; ++i) {
             CatchErrorBox([] { App().ShowException(std::runtime_error("'78x0' is not a valid integer value")); });
@@ -207,6 +240,7 @@ TEST(ApplicationTest, ErrorBoxesAreFreedWhenTheyClose)
     const size_t after = mallinfo2().uordblks;
     const double perBox = (static_cast<double>(after) - static_cast<double>(before)) / 200;
     EXPECT_LT(perBox, 1024) << "bytes kept per box";
+#endif
 }
 
 struct PictureRow {
@@ -331,6 +365,9 @@ TEST(JpegTest, PixelsMatchAnIndependentDecoder)
     QFile file(":/pictures/entry07_steel_structure.jpg");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
+    if (!QImageReader::supportedImageFormats().contains("jpg")) {
+        GTEST_SKIP() << "this Qt is built without its JPEG reader (the Windows build)";
+    }
     QImage reference;
     ASSERT_TRUE(reference.loadFromData(bytes, "JPG"));  // Qt's own JPEG reader
     EXPECT_EQ(TJPEGImage::Load(bytes), reference.convertToFormat(QImage::Format_RGB32));
@@ -423,12 +460,16 @@ INSTANTIATE_TEST_SUITE_P(
         DamageRow{"ScanDataZeroedInTheMiddle", ZeroScanData, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FontTest, NamedFontsResolveToTheirDebianFontsOrCloseSubstitutes)
+TEST(FontTest, NamedFontsResolveToTheSystemsFontsOrCloseSubstitutes)
 {
     EXPECT_EQ(ResolvedFamily("Titr"), "Titr");
     EXPECT_EQ(ResolvedFamily("Tahoma"), "Tahoma");
     EXPECT_EQ(ResolvedFamily("MS Sans Serif"), "MS Sans Serif");
+#ifdef _WIN32
+    EXPECT_EQ(ResolvedFamily("Times New Roman"), "Times New Roman");
+#else
     EXPECT_EQ(ResolvedFamily("Times New Roman"), "Liberation Serif");
+#endif
 }
 
 // Area of the outlines of "lo" in a face, in square pixels: how heavy its
@@ -473,9 +514,17 @@ TEST_P(BoldTest, DrawnTwiceWhereTheBoldFaceIsNoHeavier)
     EXPECT_EQ(bitmap || noHeavier, GetParam().twice) << bold.familyName().toStdString();
 }
 
+// Debian's Tahoma (Wine's) has a bold face with the regular outlines;
+// Windows' own has a heavy one.
+#ifdef _WIN32
+constexpr bool kTahomaBoldIsRegular = false;
+#else
+constexpr bool kTahomaBoldIsRegular = true;
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Table, BoldTest,
                          testing::Values(BoldRow{"MS Sans Serif", 1, true}, BoldRow{"MS Sans Serif", 2, false},
-                                         BoldRow{"Tahoma", 1, true}, BoldRow{"Titr", 1, false},
+                                         BoldRow{"Tahoma", 1, kTahomaBoldIsRegular}, BoldRow{"Titr", 1, false},
                                          BoldRow{"Times New Roman", 1, false}),
                          [](const auto& info) {
                              return RowName(info.param.family) + "_at_" + std::to_string(int(info.param.ratio));

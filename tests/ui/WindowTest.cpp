@@ -67,7 +67,11 @@ TBoxSeen CatchErrorBox(const std::function<void()>& action)
 
 int main(int argc, char** argv)
 {
+#ifndef _WIN32
+    // Headless where a display server is the platform; Windows draws with
+    // its own, which alone gives the system's fonts.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
     gApp = &application;
