@@ -1,7 +1,7 @@
 // The component layer on its own: application title and error-box text,
 // the locale's separator, the layout reader's errors, every embedded
 // picture, bad JPEG data, fonts, and the application's start and end.
-#ifdef __GLIBC__
+#ifdef __linux__
 #include <malloc.h>
 #endif
 
@@ -224,7 +224,7 @@ TEST(ApplicationTest, ScreenReadersHearTheProgramsNameAndTheErrorAsAnAlert)
 // fill the caches every box shares (fonts, the stop icon, styles).
 TEST(ApplicationTest, ErrorBoxesAreFreedWhenTheyClose)
 {
-#ifndef __GLIBC__
+#ifndef __linux__
     GTEST_SKIP() << "the heap in use is read from glibc's allocator";
 #else
     const auto showBoxes = [](int count) {
