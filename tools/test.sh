@@ -2,7 +2,9 @@
 # Installs what is missing, builds everything and runs every test, in seven
 # stages; the first four are a CMake preset each, built with -Werror:
 #   1. dev: the program, core_tests, window_tests (offscreen) and the
-#      benchmarks, built with g++; runs both test suites
+#      benchmarks, built with g++; runs both test suites, then
+#      tools/ocr_check.py: the brochure's sample pictures as the window
+#      enlarges them, read back with OCR at scales 1 and 2
 #   2. sanitize: the same program and both test suites, window tests
 #      included, under AddressSanitizer + UBSan (LeakSanitizer on)
 #   3. tsan: the program, core_tests and window_tests (offscreen) under
@@ -74,7 +76,16 @@ stage() {
   summary+=("$(printf '%-9s %-6s %3dm%02ds' "$name" "$result" $((took / 60)) $((took % 60)))")
 }
 
-stage dev preset dev
+# dev: the dev preset, then the check of the brochure's enlarged pictures
+# (its own rules first, then the pictures at scales 1 and 2)
+dev() {
+  preset dev &&
+    /usr/bin/python3 tools/ocr_check_test.py &&
+    /usr/bin/python3 tools/ocr_check.py &&
+    /usr/bin/python3 tools/ocr_check.py --scale 2
+}
+
+stage dev dev
 stage sanitize preset sanitize
 stage tsan tsan
 stage fuzz preset fuzz
