@@ -201,6 +201,7 @@ wine_session() {
 }
 
 run_tests() (
+  WINE_SCREEN=3840x2160  # 1920 x 1080 for the run at 200 %
   wine_session
   ctest --test-dir build/windows --output-on-failure
 )

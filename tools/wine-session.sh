@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Sourced by tools/windows.sh with a folder: starts, in the caller's shell,
-#   - a fresh Xvfb (1920 x 1080) with openbox managing it (DISPLAY), which
-#     the wineserver needs from its start;
+#   - a fresh Xvfb ($WINE_SCREEN, default 1920x1080) with openbox managing
+#     it (DISPLAY), which the wineserver needs from its start;
 #   - a fresh 64-bit Wine prefix in that folder (WINEPREFIX), set up like a
 #     Windows machine: Wine's own fonts (Tahoma, MS Sans Serif, ...) in its
 #     Fonts folder, and for the fonts Windows has and Wine lacks (Times New
@@ -20,7 +20,7 @@ wine_session_end() {
 }
 trap wine_session_end EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$wine_tmp/display" 2>"$wine_tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${WINE_SCREEN:-1920x1080}x24" -nolisten tcp 3>"$wine_tmp/display" 2>"$wine_tmp/xvfb.log" &
 wine_helpers+=($!)
 for _ in $(seq 100); do [ -s "$wine_tmp/display" ] && break; sleep 0.1; done
 [ -s "$wine_tmp/display" ] || { cat "$wine_tmp/xvfb.log" >&2; return 1; }
