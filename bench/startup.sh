@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pieces=()
-if [ "${1:-}" = --pieces ]; then pieces=(program-without-fonts program-without-icon program-without-pictures); shift; fi
+if [ "${1:-}" = --pieces ]; then pieces=(program-without-fonts program-without-icon program-without-pictures program-without-pager); shift; fi
 rounds=${1:-15}
 scales=(1 2)
 [ $# -le 1 ] || scales=("${@:2}")

@@ -2,14 +2,15 @@
 // use the same Qt and platform:
 //   startup-probe program|bare|program-without-THREAD
 // "program" starts exactly as the program does (both windows created, then
-// the event loop); "program-without-fonts", "-icon" or "-pictures" starts
+// the event loop); "program-without-fonts", "-icon", "-pictures" or "-pager" starts
 // it with that start-up thread's work left to the window thread, to measure
 // what the thread gains; "bare" shows a plain QWidget of the main window's
 // client size with one label. Both print, on standard output:
 //   first_paint_ms  process start to the end of the window's first paint
 //   rss_kb          peak resident memory, sampled about 1 s after that paint
 // and "program" then clicks "KOLDAN" and prints
-//   click_ms        the click to the end of the brochure's first paint
+//   click_ms        the click's release (the button acts on it) to the end
+//                   of the brochure's first paint
 // before it closes the brochure and ends.
 #include <QApplication>
 #include <QLabel>
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
     threads.fonts = kind != "program-without-fonts";
     threads.icon = kind != "program-without-icon";
     threads.pictures = kind != "program-without-pictures";
+    threads.pager = kind != "program-without-pager";
     TApplication application(argc, argv, threads);
     TProgram program(application);
     TForm1* form1 = program.Form1.get();
@@ -131,9 +133,14 @@ int main(int argc, char** argv)
         PrintStartUp();
         QTimer::singleShot(1000, [&] {
             std::printf("rss_kb %ld\n", PeakRssKb());
-            clickedAt = Now();
-            QTest::mouseClick(form1->BitBtn2, Qt::LeftButton);  // returns when the brochure is closed
-            QCoreApplication::quit();
+            // A click as a hand makes it: the button is held down for a tenth
+            // of a second, and it acts, and the time starts, on the release.
+            QTest::mousePress(form1->BitBtn2, Qt::LeftButton);
+            QTimer::singleShot(100, [&] {
+                clickedAt = Now();
+                QTest::mouseRelease(form1->BitBtn2, Qt::LeftButton);  // returns when the brochure is closed
+                QCoreApplication::quit();
+            });
         });
     });
     form1->Canvas()->installEventFilter(&mainPainted);

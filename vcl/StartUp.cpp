@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -92,6 +93,7 @@ void EndEveryThread()
             startUp->worker_.request_stop();
             startUp->worker_.join();
         }
+        if (startUp->pager_.joinable()) startUp->pager_.join();
         if (startUp->iconReader_.joinable()) startUp->iconReader_.join();
         if (startUp->fonts_.joinable()) startUp->fonts_.join();
     }
@@ -123,6 +125,7 @@ TStartUp::~TStartUp()
     FontsRead();
     if (iconReader_.joinable()) iconReader_.join();
     StopAndJoin();
+    JoinPager();
     const std::lock_guard<std::mutex> hold(LivingLock());
     std::erase(Living(), this);
 }
@@ -243,37 +246,83 @@ void TStartUp::TakeOver(bool stop)
     }
 }
 
-namespace {
-
-// The window's backing store made now, at the size it is shown at, with
-// its pages made in one go rather than one fault at a time as the first
-// frame is painted into it (a 4 MB store at a ratio of 2 takes some 1 000
-// faults, 10 ms and more on a virtual machine).
-void MakeBackingStore(QWidget& window)
+// The window's backing store made now, at the size it is shown at, and its
+// pages made on the pager while the window thread maps the window and waits
+// for the window system to ask for the first frame. A page's first write
+// from the program costs a fault, some 4 us each on a virtual machine: a
+// 4 MB store at a ratio of 2 takes about 1 000 of them, 4 to 10 ms, which
+// the window thread would otherwise pay inside its first paint. The pager
+// only reads the pages (after the kernel made them writable), and is joined
+// before anything else touches the store: before the first paint, which the
+// window system's expose starts, and before the store can go (hidden, its
+// surface destroyed, moved to another screen).
+void TStartUp::MakePages(QWidget& window)
 {
+    JoinPager();
     QBackingStore* store = window.backingStore();
     if (store == nullptr) return;
     store->resize(window.size());
     store->beginPaint(QRegion(window.rect()));
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    if (const auto* image = dynamic_cast<const QImage*>(store->paintDevice())) {
-        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const auto first = reinterpret_cast<std::uintptr_t>(image->constBits()) / page * page;
-        const auto end = reinterpret_cast<std::uintptr_t>(image->constBits()) +
-                         static_cast<std::uintptr_t>(image->sizeInBytes());
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);  // a hint: nothing to do if refused
-    }
-#endif
+    const auto* image = dynamic_cast<const QImage*>(store->paintDevice());
     store->endPaint();
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (image == nullptr || image->constBits() == nullptr) return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(image->constBits()) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(image->constBits()) +
+                     static_cast<std::uintptr_t>(image->sizeInBytes());
+    const auto makePages = [first, end, page] {
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);  // a hint: nothing to do if refused
+        unsigned char sum = 0;
+        for (std::uintptr_t at = first; at < end; at += page) sum += *reinterpret_cast<const volatile unsigned char*>(at);
+        return sum;
+    };
+    QWindow* native = window.windowHandle();
+    if (threads_.pager && native != nullptr) {
+        try {
+            pager_ = std::jthread(makePages);
+            HookExit();
+            pagedWindow_ = native;
+            native->installEventFilter(this);
+            return;
+        } catch (const std::system_error&) {
+            // no thread to spare: the window thread makes the pages itself
+        }
+    }
+    makePages();
+#else
+    (void)image;
+#endif
 }
 
-}  // namespace
+void TStartUp::JoinPager()
+{
+    {
+        const std::lock_guard<std::mutex> hold(LivingLock());
+        if (pager_.joinable()) pager_.join();
+    }
+    if (!pagedWindow_.isNull()) pagedWindow_->removeEventFilter(this);
+    pagedWindow_.clear();
+}
 
 bool TStartUp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
         Settle();
-        if (watched->isWidgetType()) MakeBackingStore(*static_cast<QWidget*>(watched));
+        MakePages(*static_cast<QWidget*>(watched));
+    }
+    if (watched == pagedWindow_) {
+        switch (event->type()) {
+        case QEvent::Expose:
+        case QEvent::Hide:
+        case QEvent::PlatformSurface:
+        case QEvent::ScreenChangeInternal:
+        case QEvent::UpdateRequest:
+            JoinPager();
+            break;
+        default:
+            break;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -18,8 +18,9 @@
 //                     the picture at hand, takes every finished picture over
 //                     on the window thread, and draws the rest itself: it
 //                     never waits for more than one picture, and no picture
-//                     is decoded twice; its backing store's pages are made
-//                     in one go
+//                     is decoded twice; its backing store is made, and its
+//                     pages read in on the pager while the window is mapped;
+//                     the window system's first expose joins the pager
 //   ways out          the destructor stops and joins every thread; so does
 //                     exit() (Qt calls it when the display goes away) before
 //                     any of Qt's own state is torn down. A thread that
@@ -46,6 +47,7 @@ struct TStartUpThreads {
     bool fonts = true;     // reads the font configuration
     bool icon = true;      // decodes the icon
     bool pictures = true;  // makes the windows' pictures
+    bool pager = true;     // makes a window's backing store pages as it first shows
 };
 
 class TStartUp : public QObject {
@@ -80,6 +82,8 @@ public:
     void Finish() { TakeOver(false); }
     // Whether the worker is running now.
     bool Working() const { return worker_.joinable(); }
+    // Whether the pager is reading a showing window's backing store in now.
+    bool Paging() const { return pager_.joinable(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,6 +93,8 @@ private:
     void StopAndJoin(bool stop = true);
     void TakeOver(bool stop);
     void StartWorker(std::vector<TPictureJob> jobs, const std::vector<QPointer<TForm>>& waitingForms);
+    void MakePages(QWidget& window);
+    void JoinPager();
     friend void EndEveryThread();
 
     TStartUpThreads threads_;
@@ -100,4 +106,6 @@ private:
     std::jthread worker_;
     std::shared_ptr<Work> work_;  // the jobs and their results; the worker reads and fills its part
     std::vector<QPointer<TForm>> waiting_;  // hidden windows whose first showing settles the worker
+    std::jthread pager_;              // reads a showing window's new backing store pages in
+    QPointer<QWindow> pagedWindow_;   // that window, whose first paint joins the pager
 };

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "WindowTest.h"
 #include "ui/Unit3.h"
@@ -76,6 +77,43 @@ TEST(StartUpTest, WindowGoingWhileTheWorkerDecodesLeavesNothingDangling)
     EXPECT_TRUE(startUp.Working());
     startUp.Settle();
     EXPECT_FALSE(startUp.Working());
+}
+
+// A window about to show has its backing store's pages read in on the
+// pager; whatever comes first of the first frame, hiding and going joins it,
+// and the window looks the same as when the window thread made the pages.
+TEST(StartUpTest, PagerIsJoinedByTheFirstFrameOrTheWindowGoingFirst)
+{
+    auto reference = MakeForm<TForm3>();
+    TStartUpThreads noPager;
+    noPager.pager = false;
+    TStartUp windowThreadOnly(noPager);
+    windowThreadOnly.MakeAhead({reference.get()});
+    reference->show();
+    EXPECT_FALSE(windowThreadOnly.Paging());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reference.get()));
+    const QImage expected = reference->grab().toImage();
+    reference->hide();
+
+    for (const char* end : {"first frame", "hidden", "gone"}) {
+        SCOPED_TRACE(end);
+        auto form = MakeForm<TForm3>();
+        TStartUp startUp;
+        startUp.MakeAhead({form.get()});
+        form->show();
+        EXPECT_TRUE(startUp.Paging());
+        if (std::string(end) == "first frame") {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+            EXPECT_FALSE(startUp.Paging());
+            EXPECT_EQ(form->grab().toImage(), expected);
+        } else if (std::string(end) == "hidden") {
+            form->hide();
+            EXPECT_FALSE(startUp.Paging());
+        } else {
+            form.reset();
+            EXPECT_FALSE(startUp.Paging());
+        }
+    }
 }
 
 // The death tests limit the child's address space and end it by exit(),
