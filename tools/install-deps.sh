@@ -6,8 +6,8 @@
 #            the tools tools/package.sh checks the .deb with
 #   test     build, and what the tests, the benchmarks and the fuzz targets
 #            need (GoogleTest, Google Benchmark, clang with libFuzzer, the
-#            fonts the windows are drawn with, and tesseract with Pillow for
-#            tools/ocr_check.py); the default
+#            fonts the windows are drawn with, and tesseract with Pillow
+#            and rsvg-convert for tools/ocr_check.py); the default
 #   display  test, and the display servers and tools tools/display-tests.sh
 #            uses: Xvfb with openbox, weston with Qt's Wayland platform,
 #            xdotool, xclip, python3-xlib, the accessibility bus
@@ -37,7 +37,7 @@ case "${1:-test}" in
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
       fonts-farsiweb fonts-wine fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf
-      tesseract-ocr tesseract-ocr-eng python3-pil)
+      tesseract-ocr tesseract-ocr-eng python3-pil librsvg2-bin)
     case "${1:-test}" in
       display) packages+=(
         xvfb openbox weston qt6-wayland xdotool x11-utils xclip python3-xlib python3-pil

@@ -6,24 +6,24 @@ the render-window tool (tools/render_window.cpp) offscreen on the brochure,
 clicking the picture's thumbnail (its Image control in
 resources/forms/Form3.json), so the window enlarges it to the box of
 kEnlargedBounds (brochure/ServiceCatalogue.h) without smoothing. It crops that
-box from the window, hands it to tesseract and compares the words it reads
-with the words of the <text> elements of the picture's source
-resources/art/NAME.svg.
+box from the window and reads each label of the picture in it, once: each
+<text> element of the picture's source resources/art/NAME.svg is drawn alone
+(rsvg-convert, everything else hidden) to find where its lettering lies,
+that line is cut from the view as the window draws it, and tesseract reads
+it as one line of text; the words it reads are compared with the element's.
 
 A word is a run of letters and digits, case and other characters ignored:
 "1:100" is the word 1100, "Ø 6 000" the words 6 and 000, and O and 0 are
 taken for one another. Words of one <text> element that tesseract ran
 together ("6000" for "6 000") count as read, as their letters were.
 
-tesseract reads each view, enlarged three times in window pixels, in the
-view and its negative (it reads dark lettering on a light ground, and a
-picture may letter either way), each as drawn and with its long thin straight
-lines (rules, dimension and extension lines, frames) taken out, as it passes
-over lettering that such lines box in; each of those looking for sparse text
-and for blocks of text, and for sparse text again with a local threshold for
-a photograph's uneven ground. Each place a word was read at counts once,
-however many readings found it there, and a source word counts as read when
-the word was read at as many places as the source writes it.
+Each line is cut with a tenth of its height above and below (no
+neighbouring line's letters) and a third to either side, turned to its
+negative where its lettering is lighter than its ground (tesseract reads
+dark on light), enlarged to three times window pixels with a Lanczos filter
+(tesseract reads best at a cap height of about 30 px) and read once, page
+layout 7 (a single line). One reading, no retries: a label either reads or
+it does not.
 
 The lettering is measured as well: the smallest font size of the source's
 <text> elements, times the reduction the window stretches the picture by
@@ -43,14 +43,16 @@ With --scale 2 the window is drawn on a double-density screen
 Usage: ocr_check.py [--render-window PATH] [--scale 1|2] [--keep DIR]
                     [--sources DIR] [--min-share 0.9] [--min-words 12]
                     [--min-lettering 13] [ENTRY ...]
---sources reads the source texts from another directory than resources/art
-(for instance an older revision's, to compare).
+--sources reads the sources from another directory than resources/art; they
+must be the ones the render-window was built from (for instance an older
+revision's, with that revision's build, to compare).
 ENTRY is a number 1 to 10; default: all ten. Exit status 1 on a failure,
 2 when a tool is missing or the window cannot be drawn.
 """
 import argparse
 import collections
 import json
+import math
 import os
 import re
 import shutil
@@ -60,12 +62,12 @@ import tempfile
 import unicodedata
 import xml.etree.ElementTree as ET
 
-from PIL import Image, ImageOps
+from PIL import Image, ImageOps, ImageStat
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SVG = '{http://www.w3.org/2000/svg}'
 DRAWINGS = range(1, 7)  # arrangement drawings with title blocks; the rest are photographs
-# tesseract reads lettering best at a cap height of about 30 px: the crop is
+# tesseract reads lettering best at a cap height of about 30 px: each line is
 # enlarged to three times the window's size in window pixels (so 1.5 times at
 # scale 2) with a Lanczos filter before it is read.
 OCR_ZOOM = 3
@@ -166,81 +168,94 @@ def draw_enlarged(render_window, control, scale, out):
         stop(f'{render_window} could not draw the brochure with {control} enlarged')
 
 
-def without_lines(image, min_run, max_thick):
-    """A copy of a grey image (dark ink on light) with every dark pixel that lies on a
-    horizontal or vertical run at least min_run long and at most max_thick thick made white."""
-    w, h = image.size
-    grey = bytearray(image.tobytes())
-    dark = bytes(1 if v < 128 else 0 for v in grey)
-
-    def runs(length, step, count, stride):
-        """Run length through each dark pixel along one direction."""
-        out = [0] * (w * h)
-        for line in range(count):
-            at = line * stride
-            i = 0
-            while i < length:
-                if dark[at + i * step]:
-                    start = i
-                    while i < length and dark[at + i * step]:
-                        i += 1
-                    for k in range(start, i):
-                        out[at + k * step] = i - start
-                else:
-                    i += 1
-        return out
-
-    across = runs(w, 1, h, w)
-    down = runs(h, w, w, 1)
-    for i in range(w * h):
-        if dark[i] and ((across[i] >= min_run and down[i] <= max_thick) or
-                        (down[i] >= min_run and across[i] <= max_thick)):
-            grey[i] = 255
-    return Image.frombytes('L', (w, h), bytes(grey))
+def label_inks(svg_path, tmp):
+    """Each <text> element with words, in the source's order: its words and its ink
+    alone, the alpha channel of the picture drawn by rsvg-convert at its own size
+    with every other element hidden."""
+    ET.register_namespace('', SVG[1:-1])
+    ET.register_namespace('xlink', 'http://www.w3.org/1999/xlink')
+    tree = ET.parse(svg_path)
+    root = tree.getroot()
+    labels = [text for text in root.iter(SVG + 'text') if words(' '.join(text.itertext()))]
+    for number, text in enumerate(labels):
+        if not text.get('id'):
+            text.set('id', f'ocr-label-{number}')
+    only = ET.SubElement(root, SVG + 'style')
+    inks = []
+    for text in labels:
+        name = text.get('id')
+        only.text = (f'* {{ visibility: hidden !important; filter: none !important }} '
+                     f'#{name}, #{name} * {{ visibility: visible !important }}')
+        source, drawn = os.path.join(tmp, 'label.svg'), os.path.join(tmp, 'label.png')
+        tree.write(source, encoding='utf-8', xml_declaration=True)
+        result = subprocess.run(['rsvg-convert', '-o', drawn, source],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if result.returncode != 0:
+            stop('rsvg-convert could not draw a label of ' + svg_path + ': ' + result.stderr.strip())
+        with Image.open(drawn) as image:
+            inks.append((words(' '.join(text.itertext())), image.convert('RGBA').getchannel('A')))
+    return inks
 
 
-def read_back(image_path, crop, scale, keep):
+def label_view(view, ink):
+    """The part of the enlarged view (a grey image of the whole picture as the window
+    draws it) that shows one label: its line of lettering, with a tenth of its height
+    above and below, so that no neighbouring line's letters come in, and a third of
+    its height to either side; as dark lettering on a light ground, turned to its
+    negative where the label's ink is lighter than what lies around it. None when the
+    label draws no ink."""
+    box = ink.getbbox()
+    if box is None:
+        return None
+    sx, sy = view.width / ink.width, view.height / ink.height
+    left, top, right, bottom = box
+    height = bottom - top
+    above, aside = max(1.0, height / 10), max(2.0, height / 3)
+    area = (max(0, math.floor((left - aside) * sx)), max(0, math.floor((top - above) * sy)),
+            min(view.width, math.ceil((right + aside) * sx)), min(view.height, math.ceil((bottom + above) * sy)))
+    part = view.crop(area)
+    inked = ink.resize(view.size, Image.NEAREST).crop(area).point(lambda a: 255 if a >= 128 else 0)
+    ground = ImageOps.invert(inked)
+    if inked.getbbox() is None or ground.getbbox() is None:
+        return part
+    if ImageStat.Stat(part, inked).mean[0] > ImageStat.Stat(part, ground).mean[0]:
+        part = ImageOps.invert(part)
+    return part
+
+
+def read_label(part, scale, tmp):
+    """The words tesseract reads in one label's part of the view, as one line of text:
+    enlarged to OCR_ZOOM times window pixels with a Lanczos filter, on a white border."""
+    zoom = OCR_ZOOM / scale
+    big = part.resize((max(1, round(part.width * zoom)), max(1, round(part.height * zoom))), Image.LANCZOS)
+    path = os.path.join(tmp, 'part.png')
+    ImageOps.expand(big, border=10 * OCR_ZOOM, fill=255).save(path)
+    result = subprocess.run(['tesseract', path, 'stdout', '--psm', '7', '-l', 'eng'],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    if result.returncode != 0:
+        stop('tesseract failed on ' + path)
+    return words(result.stdout)
+
+
+def read_back(image_path, crop, scale, svg_path, keep):
+    """The source words not read: each label of the source read once, where the window
+    draws it, in the view cropped from the window's picture at image_path."""
     left, top, width, height = (n * scale for n in crop)
     view = Image.open(image_path).convert('RGB').crop((left, top, left + width, top + height))
     if keep:
         view.save(keep)
-    zoom = OCR_ZOOM / scale
-    big = view.resize((round(view.width * zoom), round(view.height * zoom)), Image.LANCZOS).convert('L')
-    # tesseract's line recogniser is trained on dark text on a light ground:
-    # light lettering (a blueprint's, a stencil on a dark pipe) is read from the negative
-    images = []
-    for polarity, image in (('positive', big), ('negative', ImageOps.invert(big))):
-        images.append((polarity, image))
-        # lines of 30 window pixels or more, at most 4 thick: longer than any stroke of a letter
-        images.append((polarity + '-clean', without_lines(image, 30 * OCR_ZOOM, 4 * OCR_ZOOM)))
-    found = []            # (word, x, y): each place a word was read, over all readings
+    grey = view.convert('L')
+    missed = []
     with tempfile.TemporaryDirectory() as tmp:
-        for name, image in images:
-            path = os.path.join(tmp, name + '.png')
-            image.save(path)
-            # page layout 11: sparse text, labels and dimensions scattered over a drawing;
-            # 3: blocks of text, as in a title block. Thresholding 0: one threshold for
-            # the page (Otsu); 2: a local one (Sauvola), for lettering on a photograph's
-            # uneven ground.
-            for mode, threshold in (('11', '0'), ('3', '0'), ('11', '2')):
-                result = subprocess.run(['tesseract', path, 'stdout', '--psm', mode, '-l', 'eng',
-                                         '-c', 'thresholding_method=' + threshold, 'tsv'],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-                if result.returncode != 0:
-                    stop('tesseract failed on ' + image_path)
-                for row in result.stdout.splitlines()[1:]:
-                    cells = row.split('\t')
-                    if len(cells) < 12 or cells[0] != '5':
-                        continue
-                    x, y = int(cells[6]) + int(cells[8]) / 2, int(cells[7]) + int(cells[9]) / 2
-                    found += [(word, x, y) for word in words(cells[11])]
-    # one word read at one place by several readings counts once
-    near = 12 * OCR_ZOOM
-    places = []
-    for word, x, y in found:
-        if not any(w == word and abs(x - px) < near and abs(y - py) < near for w, px, py in places):
-            places.append((word, x, y))
-    return collections.Counter(word for word, _, _ in places)
+        for number, (expected, ink) in enumerate(label_inks(svg_path, tmp)):
+            part = label_view(grey, ink)
+            if part is None:
+                missed += expected
+                continue
+            if keep:
+                part.save(keep[:-len('.png')] + f'_label{number:02d}.png')
+            missed += compare([expected], collections.Counter(read_label(part, scale, tmp)))
+    return missed
 
 
 def compare(texts, read):
@@ -298,8 +313,7 @@ def main():
             shot = os.path.join(tmp, f'{control}.png')
             draw_enlarged(args.render_window, control, args.scale, shot)
             keep = os.path.join(args.keep, f'entry{entry:02d}_x{args.scale}.png') if args.keep else None
-            read = read_back(shot, crop, args.scale, keep)
-            missed = compare(texts, read)
+            missed = read_back(shot, crop, args.scale, os.path.join(args.sources, picture + '.svg'), keep)
             share = 1.0 if not expected else 1 - len(missed) / len(expected)
             problems = []
             if share < args.min_share:

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Tests of tools/ocr_check.py's own rules, without tesseract or a window:
 how words are cut and compared, how the lettering size is found in an SVG,
-and what the line remover takes out of an image.
+where each label is found, and how its line is cut from the view.
 
 Usage: /usr/bin/python3 tools/ocr_check_test.py
 """
@@ -72,19 +72,43 @@ class LetteringTest(unittest.TestCase):
                 self.assertEqual(self.smallest(body), expected)
 
 
-class WithoutLinesTest(unittest.TestCase):
-    def test_long_thin_lines_go_and_lettering_and_bars_stay(self):
-        image = Image.new('L', (200, 120), 255)
-        draw = ImageDraw.Draw(image)
-        draw.rectangle((10, 10, 189, 12), fill=0)       # a rule, 3 thick and 180 long
-        draw.rectangle((195, 20, 197, 110), fill=0)     # an upright line
-        draw.rectangle((20, 30, 35, 60), fill=0)        # a letter's stem, 16 wide and 31 tall
-        draw.rectangle((20, 70, 189, 100), fill=0)      # a title bar, 31 deep
-        clean = ocr_check.without_lines(image, 90, 12)
-        self.assertEqual(clean.getpixel((100, 11)), 255)
-        self.assertEqual(clean.getpixel((196, 60)), 255)
-        self.assertEqual(clean.getpixel((27, 45)), 0)
-        self.assertEqual(clean.getpixel((100, 85)), 0)
+class LabelInksTest(unittest.TestCase):
+    def test_each_label_is_drawn_alone_where_the_source_places_it(self):
+        body = ('<defs><filter id="grain"><feFlood flood-color="#000"/></filter></defs>'
+                '<rect width="200" height="100" fill="#888"/>'
+                '<g transform="translate(0 10)"><text x="10" y="30" font-size="20">W-01</text></g>'
+                '<text x="120" y="80" font-size="20" fill="#fff">RT</text>'
+                '<text x="10" y="90" font-size="20">✓</text>'
+                '<rect width="200" height="100" filter="url(#grain)"/>')
+        with tempfile.TemporaryDirectory() as tmp:
+            svg = os.path.join(tmp, 'p.svg')
+            with open(svg, 'w') as out:
+                out.write('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">' + body + '</svg>')
+            inks = ocr_check.label_inks(svg, tmp)
+        self.assertEqual([w for w, _ in inks], [['w01'], ['rt']])     # the tick writes no word
+        for (_, ink), (left, top, right, bottom) in zip(inks, [(10, 25, 70, 40), (120, 65, 150, 80)]):
+            box = ink.getbbox()
+            self.assertEqual(ink.size, (200, 100))
+            self.assertTrue(left - 1 <= box[0] and box[2] <= right and top <= box[1] and box[3] <= bottom + 1, box)
+
+
+class LabelViewTest(unittest.TestCase):
+    def test_a_line_is_cut_without_its_neighbours_and_read_dark_on_light(self):
+        ink = Image.new('L', (100, 60), 0)
+        ImageDraw.Draw(ink).rectangle((20, 20, 59, 29), fill=255)        # the label's lettering, 10 tall
+        view = Image.new('L', (200, 120), 30)                             # the view, twice the picture's size
+        draw = ImageDraw.Draw(view)
+        draw.rectangle((40, 40, 119, 59), fill=220)                       # light lettering on a dark ground
+        draw.rectangle((40, 66, 119, 85), fill=220)                       # the next line, 3 px below
+        part = ocr_check.label_view(view, ink)
+        # a third of its height (3.3) to either side, a tenth (1) above and below, in view pixels
+        self.assertEqual(part.size, (127 - 33, 62 - 38))
+        self.assertEqual(part.getpixel((part.width // 2, part.height // 2)), 255 - 220)   # turned: dark lettering
+        self.assertEqual(part.getpixel((1, 1)), 255 - 30)                                  # on a light ground
+        self.assertNotIn(255 - 220, [part.getpixel((x, part.height - 1)) for x in range(part.width)])
+
+    def test_no_ink_no_label(self):
+        self.assertIsNone(ocr_check.label_view(Image.new('L', (20, 20), 255), Image.new('L', (10, 10), 0)))
 
 
 if __name__ == '__main__':
