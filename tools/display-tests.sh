@@ -6,7 +6,9 @@
 #            session bus with the accessibility bus; tools/display_checks.py
 #            uses the program as a person would and reads what the X server
 #            sees (properties, frames, clipboard, accessibility bus), the
-#            brochure's placement again on fresh starts; then display_tests
+#            brochure's placement again on fresh starts, and at scales 1
+#            and 2 the brochure's pictures read back from the screen (OCR,
+#            each label once, tools/ocr_check.py's rules); then display_tests
 #            asks each window to maximise from inside the program
 #   Wayland  weston's headless backend at scales 1 and 2: display_tests with
 #            Qt's Wayland platform and the client's protocol log, which must
@@ -67,21 +69,24 @@ x11_session() {
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
-# screen, scale and fresh starts of the brochure's placement check
+# screen, scale, fresh starts of the brochure's placement check, and whether
+# the brochure's pictures are read back from the screen
 x11_cases=(
-  "1920x1080 1 2"
-  "1920x1080 1.25 3"
-  "1920x1080 1.75 4"
-  "1920x1080 2 4"
-  "1366x768 1.25 4"
-  "1366x768 1.5 3"
-  "1280x720 2 3"
+  "1920x1080 1 2 read"
+  "1920x1080 1.25 3 -"
+  "1920x1080 1.75 4 -"
+  "1920x1080 2 4 read"
+  "1366x768 1.25 4 -"
+  "1366x768 1.5 3 -"
+  "1280x720 2 3 -"
 )
 for case in "${x11_cases[@]}"; do
-  read -r size scale runs <<<"$case"
+  read -r size scale runs read <<<"$case"
   echo "=== X11 with openbox, $size at $scale"
   if ! x11_session "$size"; then fail "Xvfb at $size started"; stop_helpers; continue; fi
-  /usr/bin/python3 tools/display_checks.py "$program" "$scale" "$out/x11-$size-$scale" --runs "$runs" || failed=1
+  pictures=(); [ "$read" = read ] && pictures=(--read-pictures)
+  /usr/bin/python3 tools/display_checks.py "$program" "$scale" "$out/x11-$size-$scale" --runs "$runs" \
+    ${pictures[@]+"${pictures[@]}"} || failed=1
   if QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$tests" >"$out/x11-$size-$scale/display_tests.log" 2>&1; then
     pass "display_tests on X11, $size at $scale"
   else

@@ -13,10 +13,14 @@ clipboard (xclip) and the accessibility bus (AT-SPI). Screenshots of each
 window go to the output folder. The first run checks everything; further
 runs (--runs) start the program afresh and check the brochure's placement
 again, since the window manager's timing differs from start to start.
+With --read-pictures (at a whole scale), a last start steps through the
+brochure's sample pictures with its up arrow and reads each enlarged picture
+back from the screen, each label once (tools/ocr_check.py's rules): at least
+90 % of each picture's words must be read.
 
 One PASS/FAIL line per check; exit status 1 on a failure.
 
-Usage: display_checks.py PROGRAM SCALE OUTDIR [--runs N]
+Usage: display_checks.py PROGRAM SCALE OUTDIR [--runs N] [--read-pictures]
 """
 import argparse
 import os
@@ -27,6 +31,7 @@ import time
 from PIL import Image
 from Xlib import X, Xatom, display, protocol
 
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MAIN_TITLE = 'Shaft Weight'
 BROCHURE_TITLE = 'Resume'
 MAIN_CLIENT = (342, 415)     # logical pixels, fixed
@@ -397,12 +402,47 @@ def placement_run(s, path, scale, run):
     program.end(main)
 
 
+def pictures_run(s, path, scale, out):
+    """The brochure's sample pictures, each enlarged by the up arrow as a person steps
+    through them, read back from the X server's screen by tools/ocr_check.py's rules:
+    each label once, where the window draws it."""
+    import json
+    import ocr_check
+    program, main = start(s, path, scale, 'for the pictures, ')
+    if main is None:
+        return
+    program.click(main, 280 + 28, 4 + 28)   # KOLDAN
+    brochure = s.find(BROCHURE_TITLE, program.process.pid)
+    if not report(brochure is not None, 'for the pictures, the brochure maps'):
+        program.process.kill()
+        return
+    s.settled_frame(brochure)
+    form = json.load(open(os.path.join(TOP, 'resources', 'forms', 'Form3.json'), encoding='utf-8'))
+    up = next(c for c in form['controls'] if c['name'] == 'BitBtn1')
+    crop = ocr_check.enlarged_box()
+    for entry, (_, picture) in sorted(ocr_check.entry_controls().items()):
+        program.click(brochure, up['left'] + up['width'] // 2, up['top'] + up['height'] // 2)
+        time.sleep(0.6)
+        shot = os.path.join(out, f'brochure-entry{entry:02d}.png')
+        s.shot(brochure, shot)
+        source = os.path.join(TOP, 'resources', 'art', picture + '.svg')
+        expected = sum(len(text) for text in ocr_check.source_texts(source))
+        missed = ocr_check.read_back(shot, crop, round(scale), source, None)
+        share = 1 - len(missed) / expected if expected else 1.0
+        report(share >= 0.9, f'picture {entry} ({picture}) read on the screen: {share:.1%} of {expected} words'
+               + (f'; missed: {" ".join(missed)}' if missed else ''))
+    s.close(brochure)
+    time.sleep(0.3)
+    program.end(main)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('program')
     parser.add_argument('scale', type=float)
     parser.add_argument('out')
     parser.add_argument('--runs', type=int, default=1)
+    parser.add_argument('--read-pictures', action='store_true')
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     s = Screen()
@@ -411,6 +451,8 @@ def main():
     full_run(s, args.program, args.scale, args.out)
     for run in range(2, args.runs + 1):
         placement_run(s, args.program, args.scale, run)
+    if args.read_pictures:
+        pictures_run(s, args.program, args.scale, args.out)
     return 1 if failures else 0
 
 
