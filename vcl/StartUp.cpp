@@ -295,6 +295,15 @@ void TStartUp::MakePages(QWidget& window)
 #endif
 }
 
+bool TStartUp::Pages()
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    return true;
+#else
+    return false;
+#endif
+}
+
 void TStartUp::JoinPager()
 {
     {

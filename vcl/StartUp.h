@@ -84,6 +84,10 @@ public:
     bool Working() const { return worker_.joinable(); }
     // Whether the pager is reading a showing window's backing store in now.
     bool Paging() const { return pager_.joinable(); }
+    // Whether this system has the pager read a new store's pages in: where
+    // the kernel can make the pages ahead (Linux); elsewhere the window
+    // thread's first paint makes them.
+    static bool Pages();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -80,8 +80,9 @@ TEST(StartUpTest, WindowGoingWhileTheWorkerDecodesLeavesNothingDangling)
 }
 
 // A window about to show has its backing store's pages read in on the
-// pager; whatever comes first of the first frame, hiding and going joins it,
-// and the window looks the same as when the window thread made the pages.
+// pager (on Linux); whatever comes first of the first frame, hiding and
+// going joins it, and the window looks the same as when the window thread
+// made the pages.
 TEST(StartUpTest, PagerIsJoinedByTheFirstFrameOrTheWindowGoingFirst)
 {
     auto reference = MakeForm<TForm3>();
@@ -101,7 +102,7 @@ TEST(StartUpTest, PagerIsJoinedByTheFirstFrameOrTheWindowGoingFirst)
         TStartUp startUp;
         startUp.MakeAhead({form.get()});
         form->show();
-        EXPECT_TRUE(startUp.Paging());
+        EXPECT_EQ(startUp.Paging(), TStartUp::Pages());
         if (std::string(end) == "first frame") {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
             EXPECT_FALSE(startUp.Paging());
