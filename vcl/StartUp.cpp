@@ -268,13 +268,16 @@ void TStartUp::MakePages(QWidget& window)
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     if (image == nullptr || image->constBits() == nullptr) return;
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto first = reinterpret_cast<std::uintptr_t>(image->constBits()) / page * page;
-    const auto end = reinterpret_cast<std::uintptr_t>(image->constBits()) +
-                     static_cast<std::uintptr_t>(image->sizeInBytes());
-    const auto makePages = [first, end, page] {
+    const auto start = reinterpret_cast<std::uintptr_t>(image->constBits());
+    const auto end = start + static_cast<std::uintptr_t>(image->sizeInBytes());
+    const auto makePages = [start, end, page] {
+        const std::uintptr_t first = start / page * page;
         madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);  // a hint: nothing to do if refused
+        // one byte of each page, within the image's own bytes
         unsigned char sum = 0;
-        for (std::uintptr_t at = first; at < end; at += page) sum += *reinterpret_cast<const volatile unsigned char*>(at);
+        for (std::uintptr_t at = start; at < end; at = (at / page + 1) * page) {
+            sum += *reinterpret_cast<const volatile unsigned char*>(at);
+        }
         return sum;
     };
     QWindow* native = window.windowHandle();
