@@ -1,5 +1,6 @@
-// Start-up's threads: the font configuration reader and the picture worker,
-// and the exit hook that stops the worker before Qt's state goes.
+// Start-up's threads: the font configuration reader, the icon reader, the
+// picture worker and the pager, and the exit hook that stops them before
+// Qt's state goes.
 #include "StartUp.h"
 
 #include <QBackingStore>
