@@ -65,15 +65,28 @@ tsan() {
   return "$result"
 }
 
+# Each stage's output is also kept in build/ci/STAGE.log; the end repeats,
+# for each stage that failed, the lines that say why, since a CI log is
+# often read from its end.
 summary=()
 failed=0
+failures=()
+mkdir -p build/ci
 stage() {
   local name=$1 start=$SECONDS result=passed
   shift
   echo "=== $name"
-  "$@" || { result=FAILED; failed=1; }
+  "$@" 2>&1 | tee "build/ci/$name.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || { result=FAILED; failed=1; failures+=("$name"); }
   local took=$((SECONDS - start))
   summary+=("$(printf '%-9s %-6s %3dm%02ds' "$name" "$result" $((took / 60)) $((took % 60)))")
+}
+
+# why STAGE: the last 40 lines of STAGE's log that name a failure.
+why() {
+  echo "=== why $1 failed (build/ci/$1.log)"
+  grep -a -E '(FAIL|Failed|\*\*\*|Timeout|[Ee]rror|ThreadSanitizer|AddressSanitizer|LeakSanitizer|runtime error|The following tests)' \
+    "build/ci/$1.log" | grep -a -v -E '^\s*[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' | tail -n 40
 }
 
 # dev: the dev preset, then the check of the brochure's enlarged pictures
@@ -93,6 +106,7 @@ stage package bash tools/package.sh
 stage display bash tools/display-tests.sh
 stage windows bash tools/windows.sh
 
+for name in "${failures[@]}"; do why "$name"; done
 echo "=== stages"
 printf '%s\n' "${summary[@]}"
 exit "$failed"
