@@ -8,7 +8,7 @@ with the program and a scale. It starts the program at that scale
 Ctrl+C, the window manager's close and maximise requests), and reads the
 server's side: X properties (WM_TRANSIENT_FOR, _NET_WM_WINDOW_TYPE,
 _NET_WM_STATE, _MOTIF_WM_HINTS, WM_NORMAL_HINTS, _NET_WM_ALLOWED_ACTIONS,
-_NET_FRAME_EXTENTS, _NET_WORKAREA), window geometry with the frame, the
+_NET_FRAME_EXTENTS, _NET_WORKAREA, _NET_WM_ICON), window geometry with the frame, the
 clipboard (xclip) and the accessibility bus (AT-SPI). Screenshots of each
 window go to the output folder. The first run checks everything; further
 runs (--runs) start the program afresh and check the brochure's placement
@@ -32,6 +32,7 @@ from PIL import Image
 from Xlib import X, Xatom, display, protocol
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PICTURES = os.path.join(TOP, 'resources', 'pictures')
 MAIN_TITLE = 'Shaft Weight'
 BROCHURE_TITLE = 'Resume'
 MAIN_CLIENT = (342, 415)     # logical pixels, fixed
@@ -231,6 +232,31 @@ def check_frame_hints(s, window, what, fixed):
                f'(_NET_WM_ALLOWED_ACTIONS: {", ".join(a.replace("_NET_WM_ACTION_", "") for a in actions)})')
 
 
+def check_icon(s, window, scale):
+    """_NET_WM_ICON: every picture of the icon once, unchanged (the 256 and
+    192 px ones only above a scale of 1)."""
+    data = s.prop(window, '_NET_WM_ICON') or []
+    given = []
+    at = 0
+    while at + 2 <= len(data):
+        width, height = data[at], data[at + 1]
+        pixels = data[at + 2:at + 2 + width * height]
+        at += 2 + width * height
+        picture = Image.open(os.path.join(PICTURES, f'app_icon_{width}.png')).convert('RGBA') \
+            if os.path.exists(os.path.join(PICTURES, f'app_icon_{width}.png')) else None
+        same = picture is not None and picture.size == (width, height) and len(pixels) == width * height
+        if same:
+            # alpha exactly, colour where opaque (Qt keeps colour premultiplied)
+            for value, (r, g, b, a) in zip(pixels, picture.getdata()):
+                if (value >> 24) != a or (a == 255 and (value & 0xffffff) != (r << 16 | g << 8 | b)):
+                    same = False
+                    break
+        given.append(f'{width}' + ('' if same else ' (differs from its picture)'))
+    want = [str(n) for n in ([256, 192, 128, 96, 64, 48, 32] if scale > 1 else [128, 96, 64, 48, 32])]
+    report(given == want, f'main window: _NET_WM_ICON gives each picture of the icon once, '
+                          f'unchanged ({", ".join(given)} px; {len(data) * 4} bytes)')
+
+
 def check_dialog(s, window, main, what):
     transient = s.prop(window, 'WM_TRANSIENT_FOR')
     report(transient == [main.id], f'{what}: WM_TRANSIENT_FOR is the main window ({transient} vs {main.id})')
@@ -278,6 +304,7 @@ def full_run(s, path, scale, out):
     report(types == ['_NET_WM_WINDOW_TYPE_NORMAL'] and s.prop(main, 'WM_TRANSIENT_FOR') is None,
            f'main window: a normal window, transient for none ({types})')
     check_frame_hints(s, main, 'main window', fixed=True)
+    check_icon(s, main, scale)
     if frame[2] <= area[2] and frame[3] <= area[3]:
         report(inside(frame, area), f'main window: frame {frame} within the available area {area}')
     else:

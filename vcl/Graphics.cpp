@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QResource>
 #include <QSet>
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -195,6 +197,88 @@ QFont MakeFont(const TFontStyle& style, qreal devicePixelRatio)
         if (!standIn.isEmpty()) font.setFamilies({standIn});
     }
     return font;
+}
+
+namespace {
+
+class TRatioIconEngine final : public QIconEngine {
+public:
+    TRatioIconEngine(std::vector<QPixmap> pictures, qreal ratio) : pictures_(std::move(pictures)), ratio_(ratio) {}
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const QPixmap& picture : pictures_) sizes << (QSizeF(picture.size()) / ratio_).toSize();
+        return sizes;
+    }
+
+    // Sizes asked of the engine are in device pixels.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const QPixmap* picture = Nearest(size);
+        if (picture == nullptr) return {};
+        const QSize own = picture->size();
+        return own.width() > size.width() || own.height() > size.height() ? own.scaled(size, Qt::KeepAspectRatio) : own;
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        const QPixmap* picture = Nearest(size);
+        if (picture == nullptr) return {};
+        const QSize shown = actualSize(size, mode, state);
+        QPixmap result = shown == picture->size()
+                             ? *picture
+                             : picture->scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        result.setDevicePixelRatio(scale);
+        return result;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1;
+        const QPixmap picture = scaledPixmap((QSizeF(rect.size()) * scale).toSize(), mode, state, scale);
+        if (!picture.isNull()) painter->drawPixmap(rect.topLeft(), picture);
+    }
+
+    QIconEngine* clone() const override { return new TRatioIconEngine(pictures_, ratio_); }
+    QString key() const override { return QStringLiteral("ShaftWeightRatioIcon"); }
+
+private:
+    // The picture nearest the size in width, the larger of two as near.
+    const QPixmap* Nearest(const QSize& size) const
+    {
+        const QPixmap* nearest = nullptr;
+        for (const QPixmap& picture : pictures_) {
+            if (nearest == nullptr) {
+                nearest = &picture;
+                continue;
+            }
+            const int distance = std::abs(picture.width() - size.width());
+            const int best = std::abs(nearest->width() - size.width());
+            if (distance < best || (distance == best && picture.width() > nearest->width())) nearest = &picture;
+        }
+        return nearest;
+    }
+
+    std::vector<QPixmap> pictures_;
+    qreal ratio_;
+};
+
+}  // namespace
+
+QIcon MakeIcon(const std::vector<QImage>& pictures, qreal devicePixelRatio)
+{
+    std::vector<QPixmap> pixmaps;
+    for (const QImage& picture : pictures) {
+        if (!picture.isNull()) pixmaps.push_back(QPixmap::fromImage(picture));
+    }
+    if (pixmaps.empty()) return {};
+    return QIcon(new TRatioIconEngine(std::move(pixmaps), devicePixelRatio > 0 ? devicePixelRatio : 1));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -41,6 +42,15 @@ bool BoldDrawnTwice(const QFont& font);
 // The family a requested name resolves to ("Tahoma" -> "Tahoma" or
 // "DejaVu Sans"), after registering its files and substitutes if need be.
 QString ResolvedFamily(const QString& requested);
+
+// An icon of one picture per size for a screen of the given device pixel
+// ratio: its sizes are the pictures' sizes in that screen's logical pixels,
+// and each size is drawn from its own picture (a request between sizes
+// takes the nearest, a larger one reduced). Qt's own icon counts its sizes
+// in device pixels and is asked for each at the screen's ratio, so a window
+// system that takes every size (X11) would get the largest picture several
+// times over and never the smallest.
+QIcon MakeIcon(const std::vector<QImage>& pictures, qreal devicePixelRatio);
 
 class TBitmap {
 public:

@@ -6,6 +6,7 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QTimer>
 #include <QWindow>
@@ -158,9 +159,7 @@ const QIcon& TStartUp::Icon()
     } else if (iconPictures_.empty()) {
         for (const QString& file : iconFiles_) iconPictures_.emplace_back(file, "PNG");
     }
-    for (const QImage& picture : iconPictures_) {
-        if (!picture.isNull()) icon_.addPixmap(QPixmap::fromImage(picture));
-    }
+    if (!iconPictures_.empty()) icon_ = MakeIcon(iconPictures_, qGuiApp->devicePixelRatio());
     iconPictures_.clear();
     iconFiles_.clear();
     return icon_;

@@ -285,11 +285,28 @@ TEST(PictureRenderingTest, DoubleSizeReadOnlyWhenPaintedAboveOne)
     }
 }
 
-TEST(PictureRenderingTest, WindowIconHasTwiceTheSizesAboveOne)
+// The window system is given every size of the icon as the screen's ratio
+// asks for it: each picture exactly once, unchanged, the 256 and 192 px
+// ones only above a ratio of 1.
+TEST(PictureRenderingTest, WindowIconGivesEachPictureOnceAtTheScreensRatio)
 {
     App().Icon();
-    EXPECT_TRUE(App().windowIcon().availableSizes().contains(QSize(128, 128)));
-    EXPECT_EQ(App().windowIcon().availableSizes().contains(QSize(256, 256)), Ratio() > 1);
+    const QIcon icon = App().windowIcon();
+    std::vector<int> given;
+    for (const QSize& size : icon.availableSizes()) {
+        const QPixmap picture = icon.pixmap(size, Ratio());
+        given.push_back(picture.width());
+        const QImage file(QString(":/pictures/app_icon_%1.png").arg(picture.width()));
+        EXPECT_EQ(picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  file.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            << size.width() << " at " << Ratio();
+    }
+    const std::vector<int> expected = Ratio() > 1 ? std::vector<int>{256, 192, 128, 96, 64, 48, 32}
+                                                  : std::vector<int>{128, 96, 64, 48, 32};
+    EXPECT_EQ(given, expected);
+    // a size between pictures takes the nearest, reduced where it is larger
+    EXPECT_EQ(icon.pixmap(QSize(40, 40), 1).size(), QSize(40, 40));
+    EXPECT_EQ(icon.pixmap(QSize(16, 16), 1).size(), QSize(16, 16));
 }
 
 // ---- fonts

@@ -558,7 +558,8 @@ TEST(ApplicationTest, FirstFormIsMainBrochureStaysHiddenClosingMainEnds)
     EXPECT_TRUE(brochureHidden);
     EXPECT_EQ(form1->pos(), QPoint(192, 114));
     for (const TForm* form : {static_cast<TForm*>(form1.get()), static_cast<TForm*>(form3.get())}) {
-        EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(128, 128))) << form->objectName().toStdString();
+        EXPECT_FALSE(form->windowIcon().isNull()) << form->objectName().toStdString();
+        EXPECT_EQ(form->windowIcon().cacheKey(), App().windowIcon().cacheKey()) << form->objectName().toStdString();
     }
 }
 
