@@ -10,6 +10,8 @@
 # With --pieces, each round also starts the program with each start-up
 # thread's work left to the window thread (fonts, icon, pictures), and
 # prints what each thread gains: the paired ratio without it / with it.
+# Run it on an otherwise idle machine: it warns when the load average says
+# otherwise.
 # Usage: bench/startup.sh [--pieces] [ROUNDS [SCALE ...]]
 #   (default 15 rounds at scales 1 and 2; builds the probe if needed)
 set -euo pipefail
@@ -52,6 +54,14 @@ run() {
        END {if (p == "" || r == "") exit 1; print scale, kind, p, r, (c == "" ? "-" : c)}' <<<"$out" >>"$tmp/results" ||
     { echo "startup-probe $kind gave no figures" >&2; exit 1; }
 }
+
+# The program's start-up threads need the second core: another process busy
+# on one of two cores makes them share the window thread's, and the ratios
+# then say more about that process than about the program.
+read -r load _ </proc/loadavg
+if awk -v load="$load" -v cores="$(nproc)" 'BEGIN { exit !(load > cores / 4) }'; then
+  echo "warning: load average $load on $(nproc) cores: other processes will slow the program's start-up threads" >&2
+fi
 
 for i in $(seq "$rounds"); do
   for scale in "${scales[@]}"; do
