@@ -212,13 +212,17 @@ public:
         return sizes;
     }
 
-    // Sizes asked of the engine are in device pixels.
+    // Sizes asked of the engine are in device pixels. A size is asked as a
+    // logical size (a picture's, rounded to whole pixels) times the ratio:
+    // a picture less than the ratio larger than the size asked is that
+    // picture's own size, given unchanged (at 1.75, 48 px is asked as 47).
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
         const QPixmap* picture = Nearest(size);
         if (picture == nullptr) return {};
         const QSize own = picture->size();
-        return own.width() > size.width() || own.height() > size.height() ? own.scaled(size, Qt::KeepAspectRatio) : own;
+        if (own.width() - size.width() < ratio_ && own.height() - size.height() < ratio_) return own;
+        return own.scaled(size, Qt::KeepAspectRatio);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override

@@ -309,6 +309,31 @@ TEST(PictureRenderingTest, WindowIconGivesEachPictureOnceAtTheScreensRatio)
     EXPECT_EQ(icon.pixmap(QSize(16, 16), 1).size(), QSize(16, 16));
 }
 
+// At whole and fractional ratios, each size the icon gives, asked at that
+// ratio, is its own picture unchanged: a logical size rounded to whole
+// pixels and multiplied back may come out a pixel short (48 px at 1.75 is
+// asked as 47).
+TEST(PictureRenderingTest, IconAtAnyRatioGivesItsOwnPictures)
+{
+    const std::vector<int> files{256, 192, 128, 96, 64, 48, 32};
+    std::vector<QImage> pictures;
+    for (int size : files) pictures.emplace_back(QString(":/pictures/app_icon_%1.png").arg(size));
+    for (qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QIcon icon = MakeIcon(pictures, ratio);
+        std::vector<int> given;
+        for (const QSize& size : icon.availableSizes()) {
+            const QImage picture = icon.pixmap(size, ratio).toImage();
+            given.push_back(picture.width());
+            const QImage file(QString(":/pictures/app_icon_%1.png").arg(picture.width()));
+            EXPECT_EQ(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                      file.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+                << size.width();
+        }
+        EXPECT_EQ(given, files);
+    }
+}
+
 // ---- fonts
 
 struct FontRow {
