@@ -85,8 +85,8 @@ stage() {
 # why STAGE: the last 40 lines of STAGE's log that name a failure.
 why() {
   echo "=== why $1 failed (build/ci/$1.log)"
-  grep -a -E '(FAIL|Failed|\*\*\*|Timeout|[Ee]rror|ThreadSanitizer|AddressSanitizer|LeakSanitizer|runtime error|The following tests)' \
-    "build/ci/$1.log" | grep -a -v -E '^\s*[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' | tail -n 40
+  grep -a -E '(FAIL|Failed|\*\*\*|Timeout|[Ee]rror:|ThreadSanitizer|AddressSanitizer|LeakSanitizer|runtime error|The following tests)' \
+    "build/ci/$1.log" | grep -a -v -E '^(PASS|ok)\b|^\s*[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' | tail -n 40
 }
 
 # dev: the dev preset, then the check of the brochure's enlarged pictures
