@@ -1,4 +1,5 @@
-// Colour names, fonts with their substitutes, and picture decoding.
+// Colour names, fonts with their substitutes, picture decoding, and the
+// program icon made for the screen's ratio.
 #include "Graphics.h"
 
 #include <QFile>
@@ -212,32 +213,21 @@ public:
         return sizes;
     }
 
-    // Sizes asked of the engine are in device pixels. A size is asked as a
-    // logical size (a picture's, rounded to whole pixels) times the ratio:
-    // a picture less than the ratio larger than the size asked is that
-    // picture's own size, given unchanged (at 1.75, 48 px is asked as 47).
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
-    {
-        const QPixmap* picture = Nearest(size);
-        if (picture == nullptr) return {};
-        const QSize own = picture->size();
-        if (own.width() - size.width() < ratio_ && own.height() - size.height() < ratio_) return own;
-        return own.scaled(size, Qt::KeepAspectRatio);
-    }
+    // Sizes asked of the engine are in device pixels.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return Shown(size).size; }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
         return scaledPixmap(size, mode, state, 1);
     }
 
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override
     {
-        const QPixmap* picture = Nearest(size);
-        if (picture == nullptr) return {};
-        const QSize shown = actualSize(size, mode, state);
-        QPixmap result = shown == picture->size()
-                             ? *picture
-                             : picture->scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const TShown shown = Shown(size);
+        if (shown.picture == nullptr) return {};
+        QPixmap result = shown.size == shown.picture->size()
+                             ? *shown.picture
+                             : shown.picture->scaled(shown.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         result.setDevicePixelRatio(scale);
         return result;
     }
@@ -253,6 +243,25 @@ public:
     QString key() const override { return QStringLiteral("ShaftWeightRatioIcon"); }
 
 private:
+    struct TShown {
+        const QPixmap* picture = nullptr;
+        QSize size;
+    };
+
+    // The picture for a size and the size it is given at. A size is asked
+    // as a logical size (a picture's, rounded to whole pixels) times the
+    // ratio: a picture less than the ratio larger than the size asked is
+    // given at its own size, unchanged (at 1.75, 48 px is asked as 47); one
+    // larger still is reduced to fit, a smaller one never enlarged.
+    TShown Shown(const QSize& size) const
+    {
+        const QPixmap* picture = Nearest(size);
+        if (picture == nullptr) return {};
+        const QSize own = picture->size();
+        if (own.width() - size.width() < ratio_ && own.height() - size.height() < ratio_) return {picture, own};
+        return {picture, own.scaled(size, Qt::KeepAspectRatio)};
+    }
+
     // The picture nearest the size in width, the larger of two as near.
     const QPixmap* Nearest(const QSize& size) const
     {
