@@ -95,6 +95,7 @@ void TFrameKeeper::WatchNativeWindow()
     QWindow* handle = window_->windowHandle();
     if (watching_ || handle == nullptr) return;
     watching_ = true;
+    handle->setBaseSize(QSize(0, 0));
     // Emitted as the state is asked for, before the window system answers,
     // and again when it reports the state.
     connect(handle, &QWindow::windowStateChanged, this, &TFrameKeeper::StateChanged);
