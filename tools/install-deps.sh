@@ -11,8 +11,6 @@
 #   display  test, and the display servers and tools tools/display-tests.sh
 #            uses: Xvfb with openbox, weston with Qt's Wayland platform,
 #            xdotool, xclip, python3-xlib, the accessibility bus
-#   tsan     test, and what tools/tsan-start-quit.sh starts the program
-#            with: Xvfb with openbox, xdotool, xprop, a session bus
 #   windows  what tools/windows.sh cross-builds and tests the Windows
 #            program with: MinGW-w64 (posix threads), nasm, Debian's Qt as
 #            host tools, dpkg-dev for the source packages, GoogleTest's
@@ -25,14 +23,14 @@ set -euo pipefail
 
 build=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev libjpeg-dev libfontconfig-dev libxcb1-dev
+  qt6-base-dev libgl-dev libjpeg-dev libxcb1-dev
 )
 case "${1:-test}" in
   build) packages=("${build[@]}") ;;
   package)
     packages=("${build[@]}" dpkg-dev file
       desktop-file-utils appstream lintian xvfb python3-xlib python3-pil) ;;
-  test | display | tsan)
+  test | display)
     packages=("${build[@]}"
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev
@@ -42,7 +40,6 @@ case "${1:-test}" in
       display) packages+=(
         xvfb openbox weston qt6-wayland xdotool x11-utils xclip python3-xlib python3-pil
         dbus at-spi2-core python3-gi gir1.2-atspi-2.0) ;;
-      tsan) packages+=(xvfb openbox xdotool x11-utils dbus) ;;
     esac ;;
   windows)
     packages=(cmake ninja-build perl python3 qt6-base-dev qt6-base-dev-tools dpkg-dev
@@ -50,7 +47,7 @@ case "${1:-test}" in
       mingw-w64-x86-64-dev nasm wine wine64 xvfb openbox xdotool x11-utils xclip python3-xlib
       python3-pil python3-fonttools googletest fonts-wine fonts-farsiweb fonts-liberation2
       fonts-freefont-ttf nsis zip unzip) ;;
-  *) echo "usage: $0 [build|package|test|display|tsan|windows]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|package|test|display|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -8,6 +8,10 @@
 # One with data-windows-sizes="24 ..." gives, at those sizes, the small
 # pictures Windows' icon needs beside the embedded ones, in
 # resources/windows/icons/.
+# The brochure's sample pictures (entry*.jpg) are shown as 49 x 41
+# thumbnails: those copies are rendered ahead too, by the program's own
+# drawing (tools/shown_pictures.cpp, built in build/dev), into
+# resources/pictures/shown/.
 # Usage: tools/render-pictures.sh [NAME.EXT.svg ...]   (default: all)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +29,7 @@ cd "$top/resources/art"
 sources=("$@"); [ ${#sources[@]} -gt 0 ] || sources=(*.svg)
 # attr SVG NAME: the root element's attribute NAME, empty when absent
 attr() { /usr/bin/python3 -c 'import sys,xml.etree.ElementTree as E; print(E.parse(sys.argv[1]).getroot().get(sys.argv[2],""))' "$1" "$2"; }
+samples=()
 for svg in "${sources[@]}"; do
   svg=$(basename "$svg")
   target=${svg%.svg}
@@ -53,5 +58,13 @@ for svg in "${sources[@]}"; do
     rsvg-convert -w "$s" -h "$s" -o "$tmp/r.png" "$svg"
     /usr/bin/python3 "$top/tools/finish_picture.py" "$tmp/r.png" "$svg" "$top/resources/windows/icons/${target%.png}_$s.png"
   done
+  case $target in entry*.jpg) samples+=("$top/resources/pictures/$target") ;; esac
   echo "rendered $target"
 done
+if [ ${#samples[@]} -gt 0 ]; then
+  (cd "$top" && cmake --preset dev >/dev/null && cmake --build --preset dev --target shown-pictures >/dev/null)
+  for picture in "${samples[@]}"; do
+    "$top/build/dev/tools/shown-pictures" "$picture" 49x41
+    echo "rendered the thumbnails of $(basename "$picture")"
+  done
+fi

@@ -1,25 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test, in seven
-# stages; the first four are a CMake preset each, built with -Werror:
+# Installs what is missing, builds everything and runs every test, in six
+# stages; the first three are a CMake preset each, built with -Werror:
 #   1. dev: the program, core_tests, window_tests (offscreen) and the
 #      benchmarks, built with g++; runs both test suites, then
 #      tools/ocr_check.py: the brochure's sample pictures as the window
 #      enlarges them, read back with OCR at scales 1 and 2
 #   2. sanitize: the same program and both test suites, window tests
 #      included, under AddressSanitizer + UBSan (LeakSanitizer on)
-#   3. tsan: the program, core_tests and window_tests (offscreen) under
-#      ThreadSanitizer, then tools/tsan-start-quit.sh: the program started
-#      on Xvfb and ended by closing its window or killing the X server;
-#      tools/tsan-reports.py fails the stage on any report on the program's
-#      own threads (those on Qt's own threads are counted only)
-#   4. fuzz: the four libFuzzer targets (the two parsers, calc-then-format,
+#   3. fuzz: the four libFuzzer targets (the two parsers, calc-then-format,
 #      the JPEG decoder), built with clang, SHAFT_FUZZ_SECONDS each
-#   5. package: tools/package.sh, the Debian package built, checked,
+#   4. package: tools/package.sh, the Debian package built, checked,
 #      installed and started under Xvfb
-#   6. display: tools/display-tests.sh, the windows on real display servers
+#   5. display: tools/display-tests.sh, the windows on real display servers
 #      (Xvfb with openbox at several screen sizes and scales, weston) as the
 #      display server sees them
-#   7. windows: tools/windows.sh, the Windows program and its installer
+#   6. windows: tools/windows.sh, the Windows program and its installer
 #      cross-built (Qt and libjpeg for Windows built once into a cache) and
 #      tested under Wine
 # Every stage runs even when an earlier one failed; the end lists each
@@ -35,34 +30,6 @@ preset() {
   cmake --preset "$1" >/dev/null &&
     cmake --build --preset "$1" -j "$jobs" &&
     ctest --preset "$1" -j "$jobs"
-}
-
-# tsan_run COMMAND...: g++ 12's ThreadSanitizer keeps its shadow memory at
-# fixed addresses, which a kernel that randomises more than 28 bits of mmap
-# addresses can place a library on; such a machine runs it unrandomised.
-tsan_run() {
-  if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ]; then
-    setarch "$(uname -m)" -R "$@"
-  else
-    "$@"
-  fi
-}
-
-# tsan: the tsan preset's three targets and its tests, reports written to
-# build/tsan/tsan-report.PID, sorted by tools/tsan-reports.py; then the
-# start/quit loop.
-tsan() {
-  tools/install-deps.sh tsan || return 1
-  cmake --preset tsan >/dev/null &&
-    cmake --build --preset tsan -j "$jobs" || return 1
-  local result=0 reports
-  rm -f build/tsan/tsan-report.*
-  tsan_run ctest --preset tsan -j "$jobs" || result=1
-  reports=(build/tsan/tsan-report.*)
-  [ -e "${reports[0]}" ] || reports=()
-  /usr/bin/python3 tools/tsan-reports.py "${reports[@]}" || result=1
-  tsan_run bash tools/tsan-start-quit.sh || result=1
-  return "$result"
 }
 
 # Each stage's output is also kept in build/ci/STAGE.log; the end repeats,
@@ -85,7 +52,7 @@ stage() {
 # why STAGE: the last 40 lines of STAGE's log that name a failure.
 why() {
   echo "=== why $1 failed (build/ci/$1.log)"
-  grep -a -E '(FAIL|Failed|\*\*\*|Timeout|[Ee]rror:|ThreadSanitizer|AddressSanitizer|LeakSanitizer|runtime error|The following tests)' \
+  grep -a -E '(FAIL|Failed|\*\*\*|Timeout|[Ee]rror:|AddressSanitizer|LeakSanitizer|runtime error|The following tests)' \
     "build/ci/$1.log" | grep -a -v -E '^(PASS|ok)\b|^\s*[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' | tail -n 40
 }
 
@@ -100,7 +67,6 @@ dev() {
 
 stage dev dev
 stage sanitize preset sanitize
-stage tsan tsan
 stage fuzz preset fuzz
 stage package bash tools/package.sh
 stage display bash tools/display-tests.sh

@@ -28,11 +28,6 @@ void TForm3::BindFields()
     Field(BitBtn1, "BitBtn1");
     Field(BitBtn2, "BitBtn2");
     Field(Edit1, "Edit1");
-    // A sample picture is shown as its thumbnail or enlarged, nothing else.
-    for (const TServiceEntry& row : ServiceCatalogue) {
-        TImage* picture = Named<TImage>(row.picture);
-        picture->KeepStretchedSizes({picture->size(), QSize(kEnlargedBounds.width, kEnlargedBounds.height)});
-    }
 }
 
 void TForm3::BitBtn1Click()

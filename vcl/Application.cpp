@@ -37,13 +37,7 @@ public:
 }  // namespace
 #endif
 
-TApplication::TApplication(int& argc, char** argv, TStartUpThreads threads)
-    : TApplication(argc, argv, std::make_unique<TStartUp>(threads))
-{
-}
-
-TApplication::TApplication(int& argc, char** argv, std::unique_ptr<TStartUp> startUp)
-    : QApplication(argc, argv), startUp_(std::move(startUp))
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
 #ifdef SIGPIPE
     // A display server that goes away mid-write must end the program through
@@ -55,35 +49,14 @@ TApplication::TApplication(int& argc, char** argv, std::unique_ptr<TStartUp> sta
     InstallAccessibility();
     title_ = TitleFromExecutable(applicationFilePath().isEmpty() ? QString::fromLocal8Bit(argv[0])
                                                                  : applicationFilePath());
-    // Read while the first window is made; high-density screens show the icon
-    // at up to twice the largest size.
-    std::vector<int> sizes{128, 96, 64, 48, 32};
-    if (devicePixelRatio() > 1) sizes.insert(sizes.begin(), {256, 192});
-    QStringList files;
-    for (int size : sizes) files << QString(":/pictures/app_icon_%1.png").arg(size);
-    startUp_->ReadIcon(files);
     ReadDecimalSeparator();
 #ifdef Q_OS_WIN
     regionalSettingsWatch_ = std::make_unique<TRegionalSettingsWatch>();
     installNativeEventFilter(regionalSettingsWatch_.get());
 #endif
-    startUp_->FontsRead();
 }
 
-const QIcon& TApplication::Icon()
-{
-    const QIcon& icon = startUp_->Icon();
-    if (!iconSet_) {
-        iconSet_ = true;
-        setWindowIcon(icon);
-    }
-    return icon;
-}
-
-TApplication::~TApplication()
-{
-    startUp_->Settle();  // closed while the worker makes pictures: the picture at hand is finished, no more
-}
+TApplication::~TApplication() = default;
 
 QString TApplication::TitleFromExecutable(const QString& path)
 {
@@ -100,24 +73,11 @@ QString TApplication::ErrorBoxText(const QString& message)
     return message;
 }
 
-// The main window is shown first; the other windows are readied once it
-// has painted, when nobody can see them yet.
 int TApplication::Run()
 {
     if (mainForm_.isNull()) return 0;
-    std::vector<QPointer<TForm>> hidden;
-    for (const QPointer<TForm>& form : forms_) {
-        if (!form.isNull() && form != mainForm_) hidden.push_back(form);
-    }
-    startUp_->AfterFirstPaint(*mainForm_, std::move(hidden));
-    // The icon is set once the main window exists: a window made with an
-    // icon set is given it twice over, each time in every size.
-    mainForm_->winId();
-    Icon();
     mainForm_->show();
-    const int code = exec();
-    startUp_->Settle();
-    return code;
+    return exec();
 }
 
 void TApplication::MainFormClosed() { QCoreApplication::quit(); }

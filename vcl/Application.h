@@ -1,27 +1,23 @@
 // The application object: creates the windows (the first becomes the main
 // window), runs the event loop, and shows the error box for any failure
-// that escapes an event handler. Every handler runs through Dispatch. It
-// keeps the locale's decimal separator for the windows to read. What starts
-// up on other threads is its start-up's (StartUp.h).
+// that escapes an event handler. Every handler runs through Dispatch, on
+// the one thread there is. It keeps the locale's decimal separator for the
+// windows to read.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QIcon>
 #include <QPointer>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "Form.h"
 #include "FormHost.h"
-#include "StartUp.h"
 
 class TApplication : public QApplication, public TFormHost {
     Q_OBJECT
 public:
-    // Returns once the display is open and the font configuration read.
-    TApplication(int& argc, char** argv, TStartUpThreads threads = {});
+    TApplication(int& argc, char** argv);
     ~TApplication() override;
 
     // The title of error boxes: the executable's file name up to its first
@@ -39,18 +35,13 @@ public:
     void SetDecimalSeparator(char32_t separator) { decimalSeparator_ = separator; }
 
     // Makes a window for the caller to own; the first made while no main
-    // window lives becomes the main window, and every one made is readied
-    // once the main window has painted.
+    // window lives becomes the main window.
     template <class T>
     std::unique_ptr<T> CreateForm()
     {
         auto form = std::make_unique<T>(*this);
-        const bool main = mainForm_.isNull();
-        if (main) mainForm_ = form.get();
-        forms_.emplace_back(form.get());
+        if (mainForm_.isNull()) mainForm_ = form.get();
         form->Load();
-        // The main window's pictures are made while the rest starts up.
-        if (main) startUp_->MakeShownAhead(*form);
         return form;
     }
 
@@ -59,9 +50,6 @@ public:
 
     TForm* MainForm() const { return mainForm_; }
     QString Title() const { return title_; }
-    // The program's icon, every window's; the first call waits for it and
-    // sets it as the application's.
-    const QIcon& Icon();
 
     // TFormHost
     void Dispatch(const std::function<void()>& handler) override;
@@ -74,17 +62,13 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    TApplication(int& argc, char** argv, std::unique_ptr<TStartUp> startUp);
     void ReadDecimalSeparator();
 
-    std::unique_ptr<TStartUp> startUp_;
     // Where the system tells of changed regional settings by a message rather
     // than an event (Windows), what turns it into a locale-change event.
     std::unique_ptr<QAbstractNativeEventFilter> regionalSettingsWatch_;
     QString title_;
-    bool iconSet_ = false;
     char32_t decimalSeparator_ = U'.';
-    QPointer<TForm> mainForm_;
-    std::vector<QPointer<TForm>> forms_;  // made here, owned by the caller
+    QPointer<TForm> mainForm_;  // made here, owned by the caller
     bool inBackstopBox_ = false;
 };

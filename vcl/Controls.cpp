@@ -16,6 +16,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "Colors.h"
+
 namespace {
 
 void DrawCaption(QPainter& painter, QPoint baseline, const QString& text, const QFont& font, bool overstrike)
@@ -210,9 +212,8 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-// Decoded when first painted (or by a worker ahead of that); a picture the
-// control takes its size from is measured here, from its header where it
-// can be, else by decoding it.
+// Decoded when first painted; a picture the control takes its size from is
+// measured here, from its header where it can be, else by decoding it.
 void TImage::SetPicture(const TPicture& picture)
 {
     picture_ = picture;

@@ -18,7 +18,8 @@
 #include <QRadioButton>
 #include <QWidget>
 
-#include "Graphics.h"
+#include "Fonts.h"
+#include "Picture.h"
 
 enum class TBiDiMode { bdLeftToRight, bdRightToLeft };
 
@@ -84,17 +85,6 @@ public:
     explicit TImage(QWidget* parent);
     void SetPicture(const TPicture& picture);
     const TPicture& Picture() const { return picture_; }
-    // The only sizes a stretched picture is shown at: copies at those sizes
-    // are kept instead of the whole decoded picture. The picture is made
-    // afresh with them, before anything of it is decoded.
-    void KeepStretchedSizes(const std::vector<QSize>& sizes)
-    {
-        if (!picture_.IsNull()) SetPicture(TPicture(picture_.Path(), picture_.Clip(), sizes));
-    }
-    TPictureJob PictureJob() const
-    {
-        return {picture_, transparent_, stretch_ ? size() : QSize(), devicePixelRatioF()};
-    }
     void SetStretch(bool stretch);
     void SetTransparent(bool transparent);
     void SetAutoSize(bool autoSize);
@@ -171,7 +161,6 @@ public:
     void SetFontStyle(const TFontStyle& style);
     void SetScreenRatio(qreal devicePixelRatio);
     void SetGlyph(const TPicture& glyph);
-    TPictureJob GlyphJob() const { return {glyph_, true, QSize(), devicePixelRatioF()}; }
     void SetLayout(TButtonLayout layout) { layout_ = layout; update(); }
     void SetSpacing(int spacing) { spacing_ = spacing; update(); }
 

@@ -2,12 +2,10 @@
 #include "Form.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
-#include <QImage>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -373,41 +371,6 @@ void TForm::closeEvent(QCloseEvent* event)
 {
     event->accept();  // closing only hides; the window lives on
     if (host_.IsMainForm(this)) host_.MainFormClosed();
-}
-
-std::vector<TPictureJob> TForm::Prepare()
-{
-    // Each control in turn: a window's polish does not reach controls added
-    // to a container polished before them, as the canvas is.
-    ensurePolished();
-    for (QWidget* control : findChildren<QWidget*>()) control->ensurePolished();
-    // Each caption drawn once off screen, as the window will draw it: its
-    // glyphs are rasterised into the fonts' caches now, not at the showing.
-    const qreal ratio = devicePixelRatioF();
-    for (TLabel* label : findChildren<TLabel*>()) {
-        if (label->size().isEmpty()) continue;
-        QImage scratch((QSizeF(label->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        scratch.setDevicePixelRatio(ratio);
-        label->render(&scratch);
-    }
-    winId();
-    // Its backing store made too, at the size it shows at: the display
-    // server makes its side then, not while the window is first shown. Its
-    // pages are not touched until the first frame (see TStartUp).
-    if (QBackingStore* store = backingStore()) store->resize(size());
-    return PictureJobs(false);
-}
-
-std::vector<TPictureJob> TForm::PictureJobs(bool shownOnly) const
-{
-    std::vector<TPictureJob> jobs;
-    for (auto* image : graphicLayer_->findChildren<TImage*>(Qt::FindDirectChildrenOnly)) {
-        if (!shownOnly || !image->isHidden()) jobs.push_back(image->PictureJob());
-    }
-    for (auto* button : canvas_->findChildren<TBitBtn*>(Qt::FindDirectChildrenOnly)) {
-        if (!shownOnly || !button->isHidden()) jobs.push_back(button->GlyphJob());
-    }
-    return jobs;
 }
 
 int TForm::ShowModal()

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "FormHost.h"
-#include "Graphics.h"
+#include "Fonts.h"
 
 class TLabel;
 
@@ -75,13 +75,6 @@ public:
     void Load();
     // Shows the window modally and returns when it is hidden again.
     int ShowModal();
-    // Readies a hidden window for its first showing: fonts, captions
-    // measured, native window and backing store created. Returns its
-    // pictures, for a worker to decode before the window needs them.
-    std::vector<TPictureJob> Prepare();
-    // The window's pictures and button glyphs as they will be drawn; with
-    // shownOnly, only those of controls not hidden.
-    std::vector<TPictureJob> PictureJobs(bool shownOnly) const;
 
     TFormHost& Host() const { return host_; }
     QWidget* Canvas() const { return canvas_; }

@@ -11,7 +11,8 @@
 #include <stdexcept>
 
 #include "Controls.h"
-#include "Graphics.h"
+#include "Colors.h"
+#include "Picture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <vector>
 
-#include "Graphics.h"
+#include "Fonts.h"
 
 class QObject;
 class QWidget;

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <vector>
 
 #include <jpeglib.h>
 
@@ -33,15 +32,11 @@ void ErrorExit(j_common_ptr info)
 
 void SilentMessage(j_common_ptr) {}
 
-// Where the decoder writes rows: straight into the caller's picture, or
-// into one reused row that is handed on after each. Its calls never throw:
-// an exception from the caller is kept in failure, to be thrown once libjpeg
-// has been left.
+// Where the decoder writes rows: straight into the caller's picture. Its
+// calls never throw: an exception from the caller is kept in failure, to be
+// thrown once libjpeg has been left.
 struct RowSink {
-    const TJpegRows* whole = nullptr;
-    const TJpegStart* start = nullptr;
-    const TJpegRow* row = nullptr;
-    std::vector<std::uint8_t>* scratch = nullptr;
+    const TJpegRows* rows = nullptr;
     std::uint8_t* pixels = nullptr;
     std::size_t stride = 0;
     std::exception_ptr failure;
@@ -49,30 +44,14 @@ struct RowSink {
     bool Begin(int width, int height) noexcept
     {
         try {
-            if (whole != nullptr) {
-                pixels = (*whole)(width, height, stride);
-                return pixels != nullptr;
-            }
-            (*start)(width, height);
-            scratch->resize(static_cast<std::size_t>(width) * 4);
-            return true;
+            pixels = (*rows)(width, height, stride);
+            return pixels != nullptr;
         } catch (...) {
             failure = std::current_exception();
             return false;
         }
     }
-    std::uint8_t* Row(JDIMENSION y) noexcept { return whole != nullptr ? pixels + stride * y : scratch->data(); }
-    bool Done(JDIMENSION y) noexcept
-    {
-        if (whole != nullptr) return true;
-        try {
-            (*row)(static_cast<int>(y), scratch->data());
-            return true;
-        } catch (...) {
-            failure = std::current_exception();
-            return false;
-        }
-    }
+    std::uint8_t* Row(JDIMENSION y) const noexcept { return pixels + stride * y; }
 };
 
 // Returns false with manager.message filled on any libjpeg error, or with
@@ -104,7 +83,6 @@ bool Decode(const std::uint8_t* data, std::size_t size, ErrorManager& manager, j
         const JDIMENSION y = info.output_scanline;
         JSAMPROW at = sink.Row(y);
         jpeg_read_scanlines(&info, &at, 1);
-        if (!sink.Done(y)) return false;
     }
     jpeg_finish_decompress(&info);
     return true;
@@ -126,16 +104,6 @@ void Run(const std::uint8_t* data, std::size_t size, RowSink& sink)
 void DecodeJpeg(const std::uint8_t* data, std::size_t size, const TJpegRows& rows)
 {
     RowSink sink;
-    sink.whole = &rows;
-    Run(data, size, sink);
-}
-
-void DecodeJpegRows(const std::uint8_t* data, std::size_t size, const TJpegStart& start, const TJpegRow& row)
-{
-    std::vector<std::uint8_t> scratch;
-    RowSink sink;
-    sink.start = &start;
-    sink.row = &row;
-    sink.scratch = &scratch;
+    sink.rows = &rows;
     Run(data, size, sink);
 }

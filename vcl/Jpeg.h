@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <functional>
+#include <stdexcept>
 
 class EJPEGError : public std::runtime_error {
 public:
@@ -21,12 +21,3 @@ public:
 using TJpegRows = std::function<std::uint8_t*(int width, int height, std::size_t& stride)>;
 
 void DecodeJpeg(const std::uint8_t* data, std::size_t size, const TJpegRows& rows);
-
-// The same decode one row at a time, for a caller that keeps only part of
-// the picture: start is told the size first (and may throw to refuse it),
-// then row is handed each row in turn, top first, in a buffer that is
-// reused for the next.
-using TJpegStart = std::function<void(int width, int height)>;
-using TJpegRow = std::function<void(int y, const std::uint8_t* pixels)>;
-
-void DecodeJpegRows(const std::uint8_t* data, std::size_t size, const TJpegStart& start, const TJpegRow& row);

@@ -13,7 +13,10 @@
 #include "brochure/ServiceCatalogue.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
-#include "vcl/Graphics.h"
+#include "vcl/Fonts.h"
+#include "vcl/Icon.h"
+#include "vcl/ImageFiles.h"
+#include "vcl/Picture.h"
 
 namespace {
 
@@ -309,24 +312,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ThumbnailRow{"Image1", 1, "( Belt conveyor )"}, ThumbnailRow{"Image6", 5, "( Bin silo )"},
                     ThumbnailRow{"Image11", 10, "( 3D Drawing )"}),
     [](const auto& info) { return std::string(info.param.picture); });
-
-// A hidden window's captions cost nothing at the event loop's first turns,
-// before the main window has painted; readying the window measures every
-// one of them, so its first showing measures none.
-TEST(BrochureReadyingTest, CaptionsWaitForReadyingWhichMeasuresThemAll)
-{
-    auto form = MakeForm<TForm3>();
-    QCoreApplication::sendPostedEvents();  // what the event loop's first turn delivers
-    const QList<TLabel*> labels = form->findChildren<TLabel*>();
-    ASSERT_EQ(labels.size(), 25);
-    for (const TLabel* label : labels) {
-        EXPECT_FALSE(label->testAttribute(Qt::WA_WState_Polished)) << label->objectName().toStdString();
-    }
-    form->Prepare();
-    for (const TLabel* label : labels) {
-        EXPECT_TRUE(label->testAttribute(Qt::WA_WState_Polished)) << label->objectName().toStdString();
-    }
-}
 
 // Shown from the calculator's "KOLDAN" button: modal, hidden by closing,
 // and found again as it was left.

@@ -10,9 +10,13 @@
 #include <QTest>
 
 #include "WindowTest.h"
+#include "ui/Program.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
-#include "vcl/Graphics.h"
+#include "vcl/Fonts.h"
+#include "vcl/Icon.h"
+#include "vcl/ImageFiles.h"
+#include "vcl/Picture.h"
 
 namespace {
 
@@ -290,8 +294,7 @@ TEST(PictureRenderingTest, DoubleSizeReadOnlyWhenPaintedAboveOne)
 // ones only above a ratio of 1.
 TEST(PictureRenderingTest, WindowIconGivesEachPictureOnceAtTheScreensRatio)
 {
-    App().Icon();
-    const QIcon icon = App().windowIcon();
+    const QIcon icon = MakeIcon(ProgramIconPictures(Ratio()), Ratio());
     std::vector<int> given;
     for (const QSize& size : icon.availableSizes()) {
         const QPixmap picture = icon.pixmap(size, Ratio());
@@ -316,8 +319,8 @@ TEST(PictureRenderingTest, WindowIconGivesEachPictureOnceAtTheScreensRatio)
 TEST(PictureRenderingTest, IconAtAnyRatioGivesItsOwnPictures)
 {
     const std::vector<int> files{256, 192, 128, 96, 64, 48, 32};
-    std::vector<QImage> pictures;
-    for (int size : files) pictures.emplace_back(QString(":/pictures/app_icon_%1.png").arg(size));
+    std::vector<TIconPicture> pictures;
+    for (int size : files) pictures.push_back({QString(":/pictures/app_icon_%1.png").arg(size), size});
     for (qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
         SCOPED_TRACE(ratio);
         const QIcon icon = MakeIcon(pictures, ratio);

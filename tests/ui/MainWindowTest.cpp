@@ -11,7 +11,10 @@
 #include "WindowTest.h"
 #include "tests/RowName.h"
 #include "ui/Unit1.h"
-#include "vcl/Graphics.h"
+#include "vcl/Fonts.h"
+#include "vcl/Icon.h"
+#include "vcl/ImageFiles.h"
+#include "vcl/Picture.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <QFontDatabase>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QImageReader>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -23,9 +25,13 @@
 
 #include "WindowTest.h"
 #include "tests/RowName.h"
+#include "ui/Program.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
-#include "vcl/Graphics.h"
+#include "vcl/Fonts.h"
+#include "vcl/Icon.h"
+#include "vcl/ImageFiles.h"
+#include "vcl/Picture.h"
 #include "vcl/Jpeg.h"
 #include "vcl/Look.h"
 
@@ -288,24 +294,35 @@ TEST_P(PictureTest, DecodesAtItsSizeWithItsKeyColour)
     }
 }
 
-// The calculator sizes these from their headers at start-up, decoding none.
-// A stretched picture serves each of its sizes as a copy of that size, made
-// from one decode each and never again; any other size gets the whole
-// rendering, for the painter to stretch.
-TEST(PictureTest, EachStretchedSizeIsACopyDecodedOnce)
+// The sample pictures' thumbnails are rendered ahead of time: each copy is
+// the whole picture drawn stretched without smoothing, pixel for pixel, at
+// 1 and at 2, as drawing it into the thumbnail's box makes it.
+TEST(PictureTest, ThumbnailsRenderedAheadAreTheWholePictureStretched)
 {
-    const TPicture picture(":/pictures/entry01_belt_conveyor.jpg", QSize(), {QSize(49, 41), QSize(425, 313)});
-    for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_EQ(picture.Stretched(QSize(425, 313), 1, false).size(), QSize(425, 313));
-        EXPECT_EQ(picture.Stretched(QSize(49, 41), 1, false).size(), QSize(49, 41));
+    const QStringList names = QDir(":/pictures").entryList({"entry*.jpg"});
+    int checked = 0;
+    for (const QString& name : names) {
+        if (name.contains('@')) continue;
+        const QString path = ":/pictures/" + name;
+        for (const int ratio : {1, 2}) {
+            SCOPED_TRACE((name + " at " + QString::number(ratio)).toStdString());
+            QImage whole = LoadPicture(ratio == 1 ? path : DoubleSizePath(path));
+            whole.setDevicePixelRatio(ratio);
+            QImage expected(QSize(49, 41) * ratio, QImage::Format_RGB32);
+            expected.setDevicePixelRatio(ratio);
+            QPainter painter(&expected);
+            painter.drawImage(QRect(0, 0, 49, 41), whole);
+            painter.end();
+            const QString ahead = ShownCopyPath(path, QSize(49, 41), ratio);
+            ASSERT_TRUE(QFile::exists(ahead)) << ahead.toStdString();
+            EXPECT_EQ(LoadPicture(ahead), expected);
+            ++checked;
+        }
     }
-    EXPECT_EQ(picture.Decodes(), 2);
-    EXPECT_EQ(picture.Stretched(QSize(50, 41), 1, false).size(), QSize(609, 429));
-    EXPECT_EQ(picture.Decodes(), 3);
-    EXPECT_EQ(picture.Stretched(QSize(50, 41), 1, false).size(), QSize(609, 429));
-    EXPECT_EQ(picture.Decodes(), 3);
+    EXPECT_EQ(checked, 20);
 }
 
+// The calculator sizes these from their headers at start-up.
 TEST(PictureTest, CalculatorsSelfSizingPicturesAreSizedWithoutDecoding)
 {
     for (const char* file : {":/pictures/tube_out_thk.bmp", ":/pictures/tube_out_in.bmp",
@@ -313,7 +330,6 @@ TEST(PictureTest, CalculatorsSelfSizingPicturesAreSizedWithoutDecoding)
                              ":/pictures/maker_name.bmp"}) {
         const TPicture picture(file);
         EXPECT_EQ(picture.StoredSize(), LoadPicture(file).size()) << file;
-        EXPECT_EQ(picture.Decodes(), 0) << file;
     }
     EXPECT_FALSE(TPicture(":/pictures/entry01_belt_conveyor.jpg").StoredSize().isValid());
 }
@@ -542,10 +558,10 @@ TEST(FontTest, TheSignForNulHasAGlyph)
 
 TEST(ApplicationTest, FirstFormIsMainBrochureStaysHiddenClosingMainEnds)
 {
-    const std::unique_ptr<TForm1> form1 = App().CreateForm<TForm1>();
-    const std::unique_ptr<TForm3> form3 = App().CreateForm<TForm3>();
-    form1->Brochure = form3.get();
-    EXPECT_EQ(App().MainForm(), form1.get());
+    const TProgram program(App());
+    TForm1* form1 = program.Form1.get();
+    TForm3* form3 = program.Form3.get();
+    EXPECT_EQ(App().MainForm(), form1);
     bool mainShown = false;
     bool brochureHidden = false;
     QTimer::singleShot(0, [&] {
@@ -557,7 +573,7 @@ TEST(ApplicationTest, FirstFormIsMainBrochureStaysHiddenClosingMainEnds)
     EXPECT_TRUE(mainShown);
     EXPECT_TRUE(brochureHidden);
     EXPECT_EQ(form1->pos(), QPoint(192, 114));
-    for (const TForm* form : {static_cast<TForm*>(form1.get()), static_cast<TForm*>(form3.get())}) {
+    for (const TForm* form : {static_cast<TForm*>(form1), static_cast<TForm*>(form3)}) {
         EXPECT_FALSE(form->windowIcon().isNull()) << form->objectName().toStdString();
         EXPECT_EQ(form->windowIcon().cacheKey(), App().windowIcon().cacheKey()) << form->objectName().toStdString();
     }

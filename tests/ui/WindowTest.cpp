@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "ui/Program.h"
 #include "vcl/ErrorBox.h"
 
 namespace {
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
 #endif
     testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
+    SetUpProgram(application);
     gApp = &application;
     return RUN_ALL_TESTS();
 }
