@@ -41,7 +41,7 @@ TErrorBox::TErrorBox(const QString& title, const QString& text, QWidget* owner)
     flags |= Qt::MSWindowsFixedSizeDialogHint;  // a dialog frame, without a sizing border
 #endif
     setWindowFlags(flags);
-    TFrameKeeper::Attach(this, {.fixedSize = true, .systemMenu = true});
+    TWindowFrame::Attach(this, {.fixedSize = true, .systemMenu = true});
 
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon_->setObjectName("icon");

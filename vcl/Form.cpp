@@ -33,11 +33,6 @@ TForm::TForm(TFormHost& host, QString layoutResource)
     canvas_->setObjectName("canvas");
     canvas_->setAutoFillBackground(true);
     graphicLayer_->setObjectName("graphicLayer");
-    frameProbe_.setInterval(20);
-    connect(&frameProbe_, &QTimer::timeout, this, [this] {
-        ApplyOuterSize();
-        if (frameKnown_ || ++frameProbes_ >= 150 || !isVisible()) frameProbe_.stop();
-    });
 }
 
 TForm::~TForm() = default;
@@ -72,8 +67,9 @@ void TForm::Load()
 #endif
     setWindowFlags(flags);
     if (layout.fixedSize) setFixedSize(layout.client);
-    TFrameKeeper::Attach(this, {layout.fixedSize, layout.systemMenu});
+    TWindowFrame::Attach(this, {layout.fixedSize, layout.systemMenu});
     move(layout.position);
+    position_ = layout.position;
     designClient_ = layout.client;
     outerSize_ = layout.outer;
     font_ = layout.font;
@@ -86,6 +82,9 @@ void TForm::Load()
     }
 
     resize(designClient_);
+    // The native window now: the window system tells its frame before the
+    // first showing.
+    winId();
     scroller_->setGeometry(rect());
     UpdateScrollRange();
     for (const TEventBinding& binding : layout.events) {
@@ -212,14 +211,17 @@ bool TForm::SelectionEvent(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
         if (fromLabel) {
-            // after the caption has taken the mouse's selection
-            QTimer::singleShot(0, this, [this] {
-                const bool any = std::any_of(selectableLabels_.begin(), selectableLabels_.end(),
-                                             [](TLabel* label) { return label->hasSelectedText(); });
-                if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); any && edit != nullptr) {
-                    edit->deselect();
-                }
-            });
+            // once the caption has taken the mouse's selection
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const bool any = std::any_of(selectableLabels_.begin(), selectableLabels_.end(),
+                                                 [](TLabel* label) { return label->hasSelectedText(); });
+                    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); any && edit != nullptr) {
+                        edit->deselect();
+                    }
+                },
+                Qt::QueuedConnection);
         }
         return false;
     default:
@@ -269,12 +271,16 @@ void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     ApplyScreenRatio();
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        FocusFirstTabStop();
+        if (!outerSize_.isEmpty() && windowHandle() != nullptr) {
+            const QScreen* on = screen();
+            resize(ClientSizeFor(outerSize_, windowHandle()->frameMargins(),
+                                 on != nullptr ? on->availableGeometry() : QRect(), designClient_));
+        }
+    }
     KeepOnScreen();
-    if (shownBefore_) return;
-    shownBefore_ = true;
-    FocusFirstTabStop();
-    ApplyOuterSize();
-    if (!frameKnown_) frameProbe_.start();
 }
 
 bool TForm::event(QEvent* event)
@@ -292,61 +298,28 @@ bool TForm::event(QEvent* event)
     return QWidget::event(event);
 }
 
-bool IsFrame(const QMargins& margins, QSize outer)
-{
-    if (margins.isNull()) return false;
-    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0) return false;
-    return 2 * (margins.left() + margins.right()) < outer.width() &&
-           2 * (margins.top() + margins.bottom()) < outer.height();
-}
-
-// The outer size asked for becomes a client size once the window system
-// reports the frame, which some report only after the window is mapped; a
-// window that scrolls takes no more than the screen's available area leaves
-// it. With the frame known, the window is kept on the screen once more.
-// Asked from the frame probe's timer, between batches of the window system's
-// notices, never from a move or resize notice: within the batch that frames
-// the window Qt briefly takes the window's place inside its new frame for
-// its place on the screen, and a resize then would send the window to the
-// screen's corner.
-void TForm::ApplyOuterSize()
-{
-    if (frameKnown_ || !isVisible() || windowHandle() == nullptr) return;
-    const QMargins frame = windowHandle()->frameMargins();
-    const QSize framed = outerSize_.isEmpty() ? size().grownBy(frame) : outerSize_;
-    if (!IsFrame(frame, framed)) return;
-    frameKnown_ = true;
-    if (!outerSize_.isEmpty()) {
-        QSize client = outerSize_.shrunkBy(frame);
-        if (scrolls_ && screen() != nullptr) {
-            client = client.boundedTo(screen()->availableGeometry().size().shrunkBy(frame));
-        }
-        resize(client);
-    }
-    KeepOnScreen();
-}
-
-QPoint FitOnScreen(const QRect& frame, const QRect& available)
-{
-    const auto fit = [](int at, int length, int first, int areaLength) {
-        return std::max(first, std::min(at, first + areaLength - length));
-    };
-    return {fit(frame.left(), frame.width(), available.left(), available.width()),
-            fit(frame.top(), frame.height(), available.top(), available.height())};
-}
-
-// The frame is the outer size asked for until the window system has
-// reported the real one. The window moves by the frame's shift, so an axis
-// on which it fits keeps its position exactly.
+// The frame's place is asked for as such: the window manager puts the
+// frame's top-left corner, and with it the title bar, where it is asked,
+// whatever frame it then draws. Its size is the frame as the window system
+// reports it, none where it has not yet. At the first showing the frame
+// goes to the layout's place (a window manager working out the frame of the
+// window not yet shown may have told it another); later, where it was left.
+// Asked before the window is mapped.
 void TForm::KeepOnScreen()
 {
+    QWindow* native = windowHandle();
+    if (native == nullptr) return;
     QRect frame = frameGeometry();
-    if (!frameKnown_ && !outerSize_.isEmpty()) frame.setSize(outerSize_);
+    if (!placed_) frame.moveTopLeft(position_);
+    placed_ = true;
     const QScreen* on = QGuiApplication::screenAt(frame.topLeft());
     if (on == nullptr) on = screen();
-    if (on == nullptr) return;
-    const QPoint shift = FitOnScreen(frame, on->availableGeometry()) - frame.topLeft();
-    if (!shift.isNull()) move(pos() + shift);
+    const QPoint at = on != nullptr ? FitOnScreen(frame, on->availableGeometry()) : frame.topLeft();
+    if (at == frameGeometry().topLeft()) return;
+    move(at);
+    // With no frame reported yet, Qt takes the place asked for as the
+    // client's; asked again as the frame's.
+    if (native->frameMargins().isNull()) native->setFramePosition(at);
 }
 
 // Bitmap-only fonts are exact at a ratio of 1 only (see MakeFont): the

@@ -8,15 +8,14 @@
 //
 // The canvas is as large as the client area or the farthest edge of the
 // visible controls, whichever is larger; scroll bars appear when needed.
-// Positions and sizes are logical pixels at every device pixel ratio; on
-// showing, the form sets the fonts for its screen's ratio and keeps its
-// frame within the screen's available area.
+// Positions and sizes are logical pixels at every device pixel ratio. A
+// window whose layout gives its outer size takes, at its first showing, the
+// client size that outer size leaves inside the frame the window system
+// reports (see WindowFrame.h); on each showing the form sets the fonts for
+// its screen's ratio and keeps its frame within the screen's available area.
 #pragma once
 
-#include <QMargins>
-#include <QRect>
 #include <QScrollArea>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -28,18 +27,6 @@
 #include "Fonts.h"
 
 class TLabel;
-
-// Where a window's frame goes so that it lies wholly within a screen's
-// available area: the top-left corner it asks for where the frame fits,
-// else moved just enough, never resized. A frame wider or taller than the
-// area keeps its left or top edge at the area's.
-QPoint FitOnScreen(const QRect& frame, const QRect& available);
-
-// Whether frame margins as the window system reports them are those of a
-// frame around a window of that outer size: none negative, and together
-// less than half the window. Until the window manager has framed the window
-// some report none, or the window's own size as negative margins.
-bool IsFrame(const QMargins& margins, QSize outer);
 
 using THandler = std::function<void()>;
 
@@ -117,7 +104,6 @@ private:
     void WatchSelections();
     bool SelectionEvent(QObject* watched, QEvent* event);
     void FocusFirstTabStop();
-    void ApplyOuterSize();
     void ApplyScreenRatio();
     void KeepOnScreen();
 
@@ -129,16 +115,13 @@ private:
     std::vector<QWidget*> clientAligned_;
     std::vector<QWidget*> tabOrder_;
     std::vector<TLabel*> selectableLabels_;  // captions the mouse can select
+    QPoint position_;  // the frame's, on the screen
     QSize designClient_;
     QSize outerSize_;  // empty: the client size is fixed instead
     TFontStyle font_;  // the window's font
     qreal fontRatio_ = 1;  // the device pixel ratio the fonts were made for
     bool scrolls_ = true;
     bool shownBefore_ = false;
-    bool frameKnown_ = false;  // the window system has reported the frame
-    // Asks for the frame until the window manager has framed the window: it
-    // may do so after the window is mapped, with no event to the window.
-    QTimer frameProbe_;
-    int frameProbes_ = 0;
+    bool placed_ = false;  // the frame has been put at the layout's place
     bool updatingRange_ = false;
 };

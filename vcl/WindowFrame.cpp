@@ -1,13 +1,13 @@
-// The frame keeper (see WindowFrame.h).
+// The window frame (see WindowFrame.h).
 #include "WindowFrame.h"
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QResizeEvent>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef SHAFT_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
@@ -15,8 +15,6 @@
 #endif
 
 namespace {
-
-constexpr Qt::WindowStates kNotOffered = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 // The Motif window manager hints (_MOTIF_WM_HINTS): which functions the
 // window manager offers and which decorations it draws.
@@ -32,20 +30,41 @@ enum : unsigned {
     kDecorMenu = 1u << 4,
 };
 
+#ifdef SHAFT_HAVE_XCB
+// The X11 connection where the platform is X11 itself (others may answer
+// for X11 too), else null.
+xcb_connection_t* X11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    if (reply == nullptr) return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+#endif
+
 }  // namespace
 
-TFrameKeeper::TFrameKeeper(QWidget* window, TFrameStyle style) : QObject(window), window_(window), style_(style)
+TWindowFrame::TWindowFrame(QWidget* window, TFrameStyle style) : QObject(window), window_(window), style_(style)
 {
     window_->installEventFilter(this);
-    if (window_->windowHandle() != nullptr) WatchNativeWindow();
+    if (window_->windowHandle() != nullptr) NativeWindowMade();
 }
 
-TFrameKeeper* TFrameKeeper::Attach(QWidget* window, TFrameStyle style)
+TWindowFrame* TWindowFrame::Attach(QWidget* window, TFrameStyle style)
 {
-    return new TFrameKeeper(window, style);
+    return new TWindowFrame(window, style);
 }
 
-std::pair<unsigned, unsigned> TFrameKeeper::MotifHints(TFrameStyle style)
+std::pair<unsigned, unsigned> TWindowFrame::MotifHints(TFrameStyle style)
 {
     unsigned functions = kFunctionMove | kFunctionClose;
     unsigned decorations = kDecorBorder | kDecorTitle;
@@ -57,31 +76,30 @@ std::pair<unsigned, unsigned> TFrameKeeper::MotifHints(TFrameStyle style)
     return {functions, decorations};
 }
 
-bool TFrameKeeper::eventFilter(QObject* watched, QEvent* event)
+bool TWindowFrame::Imposed() const
+{
+    // Only a Wayland compositor imposes a size with a state; X11 window
+    // managers keep to the size hints.
+    return style_.fixedSize && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool TWindowFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window_) {
         switch (event->type()) {
         case QEvent::WinIdChange:
-            WatchNativeWindow();
+            NativeWindowMade();
             break;
         case QEvent::Show:
             // Sent before the window is mapped: the window manager reads the
             // hints as it first frames the window.
-            WatchNativeWindow();
+            NativeWindowMade();
             WriteMotifHints();
             break;
-        case QEvent::Resize:
-            // A released window takes its constraint up again once it is back
-            // at its own size, having left it.
-            if (released_) {
-                const QSize size = static_cast<QResizeEvent*>(event)->size();
-                if (size != fixedClient_) {
-                    leftSize_ = true;
-                } else if (leftSize_ && !(window_->windowState() & kNotOffered)) {
-                    released_ = false;
-                    window_->setFixedSize(fixedClient_);
-                }
-            }
+        case QEvent::WindowStateChange:
+            // A state the window system has applied (a spontaneous change),
+            // not one the program asked for.
+            if (event->spontaneous()) StateAnswered();
             break;
         default:
             break;
@@ -90,57 +108,106 @@ bool TFrameKeeper::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TFrameKeeper::WatchNativeWindow()
+void TWindowFrame::NativeWindowMade()
 {
     QWindow* handle = window_->windowHandle();
-    if (watching_ || handle == nullptr) return;
-    watching_ = true;
+    if (native_ || handle == nullptr || !window_->testAttribute(Qt::WA_WState_Created)) return;
+    native_ = true;
     handle->setBaseSize(QSize(0, 0));
-    // Emitted as the state is asked for, before the window system answers,
-    // and again when it reports the state.
-    connect(handle, &QWindow::windowStateChanged, this, &TFrameKeeper::StateChanged);
+    // Emitted as the state is asked for, before the window system has
+    // answered (and again as it answers, where the state changed meanwhile).
+    connect(handle, &QWindow::windowStateChanged, this, &TWindowFrame::StateAsked);
+    RequestFrameExtents();
 }
 
-void TFrameKeeper::StateChanged(Qt::WindowState state)
+void TWindowFrame::StateAsked(Qt::WindowState state)
 {
-    if (!(state & kNotOffered)) return;
-    // Only a Wayland compositor imposes its size; X11 window managers keep
-    // to the size hints, and a constraint let go there would let the frame
-    // be resized.
-    const bool imposed = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    if (imposed && !released_ && window_->minimumSize() == window_->maximumSize()) {
-        fixedClient_ = window_->minimumSize();
-        released_ = true;
-        leftSize_ = false;
-        window_->setMinimumSize(0, 0);
-        window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
-    // Undone once the window system has answered; asked again if the answer
-    // comes after this.
-    QTimer::singleShot(0, this, [this] {
-        QWindow* handle = window_->windowHandle();
-        if (handle != nullptr && (handle->windowStates() & kNotOffered)) {
-            handle->setWindowStates(handle->windowStates() & ~kNotOffered);
-        }
-    });
+    if (!Imposed() || !(state & Qt::WindowMaximized) || released_) return;
+    // Let go before the compositor's maximised size arrives, which the window
+    // must take (see the header).
+    fixedClient_ = window_->minimumSize();
+    released_ = true;
+    window_->setMinimumSize(0, 0);
+    window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
-void TFrameKeeper::WriteMotifHints() const
+void TWindowFrame::StateAnswered()
+{
+    if (!Imposed()) return;
+    QWindow* handle = window_->windowHandle();
+    if (handle == nullptr) return;
+    if (window_->windowState() & Qt::WindowMaximized) {
+        // Taken at the compositor's size; asked to leave it once this answer
+        // has been handled.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QWindow* native = window_->windowHandle();
+                if (native != nullptr && (native->windowStates() & Qt::WindowMaximized)) {
+                    native->setWindowStates(native->windowStates() & ~Qt::WindowMaximized);
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (released_) {
+        released_ = false;
+        window_->setFixedSize(fixedClient_);
+    }
+}
+
+void TWindowFrame::WriteMotifHints() const
 {
 #ifdef SHAFT_HAVE_XCB
-    // Only the X11 platform itself: others may answer for X11 too.
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || window_->windowHandle() == nullptr) return;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr) return;
-    static constexpr char kName[] = "_MOTIF_WM_HINTS";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
-    if (atom == nullptr) return;
+    xcb_connection_t* connection = X11Connection();
+    if (connection == nullptr || window_->windowHandle() == nullptr) return;
+    const xcb_atom_t atom = Atom(connection, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE) return;
     const auto [functions, decorations] = MotifHints(style_);
     const uint32_t hints[5] = {kHintFunctions | kHintDecorations, functions, decorations, 0, 0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window_->winId()),
-                        atom->atom, atom->atom, 32, 5, hints);
-    std::free(atom);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window_->winId()), atom, atom,
+                        32, 5, hints);
 #endif
+}
+
+// A window manager that does not know the request ignores it; one that does
+// sets _NET_FRAME_EXTENTS on the window, which Qt reads as the frame margins.
+void TWindowFrame::RequestFrameExtents() const
+{
+#ifdef SHAFT_HAVE_XCB
+    xcb_connection_t* connection = X11Connection();
+    if (connection == nullptr) return;
+    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (request == XCB_ATOM_NONE || screen == nullptr) return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window_->winId());
+    message.type = request;
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+#endif
+}
+
+QPoint FitOnScreen(const QRect& frame, const QRect& available)
+{
+    const auto fit = [](int at, int length, int first, int areaLength) {
+        return std::max(first, std::min(at, first + areaLength - length));
+    };
+    return {fit(frame.left(), frame.width(), available.left(), available.width()),
+            fit(frame.top(), frame.height(), available.top(), available.height())};
+}
+
+QSize ClientSizeFor(QSize outer, QMargins frame, const QRect& available, QSize layoutClient)
+{
+    const bool isFrame = !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 &&
+                         frame.bottom() >= 0 && frame.left() + frame.right() < outer.width() &&
+                         frame.top() + frame.bottom() < outer.height();
+    if (!isFrame) frame = QMargins();
+    QSize client = isFrame ? outer.shrunkBy(frame) : layoutClient;
+    if (available.isValid()) client = client.boundedTo(available.size().shrunkBy(frame));
+    return client.expandedTo(QSize(1, 1));
 }

@@ -1,22 +1,30 @@
-// What a top-level window asks of the window system's frame, and how it holds
-// to it: the window is given its frame style once, before it is first shown,
-// and the keeper then watches the window's state. The window system's
-// requests arrive as window state changes; a maximised or full-screen state
-// that the style does not offer is undone.
+// What a top-level window asks of the window system's frame, and how it
+// answers the window system's requests. The window is given its frame style
+// once; the frame then follows the window's life:
 //
-//   style -> TFrameKeeper::Attach -> (X11) Motif hints on the native window
-//                                 -> state changes -> undone when not offered
+//   native window made -> base size 0: with the resize step Qt sends at a
+//                         scale other than 1, a base size of -1 would make
+//                         window managers compute a size of 65535 (fluxbox)
+//                      -> (X11) the window manager asked for the frame it
+//                         will put round the window (_NET_REQUEST_FRAME_EXTENTS),
+//                         so that a later first showing knows it
+//   about to show      -> (X11) Motif hints of the style: move and close, and
+//                         resize where the size is not fixed
+//   state requests     -> (Wayland) a fixed window answers a full-screen state
+//                         at its own size, as the protocol allows, and is
+//                         never maximised: a compositor that asks it to take
+//                         the maximised size (weston) ends a client that does
+//                         not, so its size constraint is let go from the
+//                         moment the state is asked for until the compositor
+//                         has answered the request to leave it again
 //
-// A fixed-size window is size-constrained (minimum = maximum). Where the
-// window system maximises it all the same (the maximise button that Qt's own
-// decoration draws on Wayland), a constrained window cannot take the size the
-// compositor asks for, which the compositor treats as a fatal protocol error.
-// So the constraint is let go as soon as the maximised state is asked for,
-// before the compositor answers, and taken up again once the window is back
-// at its own size.
+// The arithmetic of a window's place and size is here too, free of windows.
 #pragma once
 
+#include <QMargins>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <utility>
 
@@ -27,27 +35,44 @@ struct TFrameStyle {
     bool systemMenu = false;  // the title bar's window menu
 };
 
-class TFrameKeeper : public QObject {
+class TWindowFrame : public QObject {
     Q_OBJECT
 public:
     // Keeps window (a top-level widget) to the style; owned by the window.
-    static TFrameKeeper* Attach(QWidget* window, TFrameStyle style);
+    static TWindowFrame* Attach(QWidget* window, TFrameStyle style);
+    // The window system's Motif hints for the style: functions, decorations.
+    static std::pair<unsigned, unsigned> MotifHints(TFrameStyle style);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TFrameKeeper(QWidget* window, TFrameStyle style);
-    // The window system's Motif hints for the style: functions, decorations.
-    static std::pair<unsigned, unsigned> MotifHints(TFrameStyle style);
-    void WatchNativeWindow();
-    void StateChanged(Qt::WindowState state);
+    TWindowFrame(QWidget* window, TFrameStyle style);
+    void NativeWindowMade();
+    void StateAsked(Qt::WindowState state);
+    void StateAnswered();
     void WriteMotifHints() const;
+    void RequestFrameExtents() const;
+    bool Imposed() const;
 
     QWidget* window_;
     TFrameStyle style_;
-    QSize fixedClient_;  // the size a released window takes up again
-    bool released_ = false;   // the size constraint is let go while maximised
-    bool leftSize_ = false;   // and the window has since left its own size
-    bool watching_ = false;
+    bool native_ = false;
+    QSize fixedClient_;     // the size a released window takes up again
+    bool released_ = false;  // the size constraint is let go while a maximised state is answered
 };
+
+// Where a window's frame goes so that it lies wholly within a screen's
+// available area: the top-left corner it asks for where the frame fits,
+// else moved just enough, never resized. A frame wider or taller than the
+// area keeps its left or top edge, and with it the title bar, at the area's.
+QPoint FitOnScreen(const QRect& frame, const QRect& available);
+
+// The client size of a window asked for by its outer size, from the frame
+// the window system reports and the screen's available area: the outer
+// size less the frame, no larger than the area leaves inside the frame, at
+// least one pixel. Margins that cannot be a frame's (none reported, or any
+// negative, or together as wide or as high as the window) are not used: the
+// window then takes the client size its layout was made with, within the
+// area.
+QSize ClientSizeFor(QSize outer, QMargins frame, const QRect& available, QSize layoutClient);

@@ -13,6 +13,7 @@
 #include "ui/Program.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
+#include "vcl/WindowFrame.h"
 #include "vcl/Fonts.h"
 #include "vcl/Icon.h"
 #include "vcl/ImageFiles.h"
@@ -68,33 +69,40 @@ INSTANTIATE_TEST_SUITE_P(
                     FitRow{"LargerThanTheArea", {100, 100, 1200, 900}, {0, 0, 1093, 614}, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct FrameRow {
+struct ClientRow {
     const char* name;
-    QMargins margins;  // left, top, right, bottom as reported
-    QSize outer;
-    bool frame;
+    QMargins frame;  // left, top, right, bottom as the window system reports them
+    QRect available;
+    QSize client;
 };
 
-class IsFrameTest : public testing::TestWithParam<FrameRow> {};
+class ClientSizeForTest : public testing::TestWithParam<ClientRow> {};
 
-// The brochure's outer size becomes a client size only with margins that
-// are a frame's: a window sized from the others opened larger than the
-// screen.
-TEST_P(IsFrameTest, OnlyAFramesMarginsCount)
+// The brochure asks for an outer size of 598 x 425; its layout was made with
+// a client area of 590 x 391. Only margins that can be a frame's count, and
+// the client never takes more than the screen leaves.
+TEST_P(ClientSizeForTest, OuterSizeLessTheFrameWithinTheArea)
 {
-    EXPECT_EQ(IsFrame(GetParam().margins, GetParam().outer), GetParam().frame);
+    EXPECT_EQ(ClientSizeFor({598, 425}, GetParam().frame, GetParam().available, {590, 391}), GetParam().client);
 }
 
+const QRect kFullHd(0, 0, 1920, 1080);
+
 INSTANTIATE_TEST_SUITE_P(
-    Table, IsFrameTest,
-    testing::Values(FrameRow{"OpenboxAt1", {1, 20, 1, 5}, {598, 425}, true},
-                    FrameRow{"OpenboxAt2InLogicalPixels", {0, 10, 0, 2}, {598, 425}, true},
-                    FrameRow{"WaylandTitleBarDrawnByQt", {3, 30, 3, 3}, {598, 425}, true},
-                    FrameRow{"NotFramedYet", {0, 0, 0, 0}, {598, 425}, false},
-                    FrameRow{"TheWindowsOwnSizeWhileBeingFramed", {-590, -391, 0, 0}, {598, 425}, false},
-                    FrameRow{"OneSideNegative", {-1, 20, 1, 5}, {598, 425}, false},
-                    FrameRow{"HalfTheWindowWide", {150, 20, 149, 5}, {598, 425}, false},
-                    FrameRow{"HalfTheWindowHigh", {1, 200, 1, 13}, {598, 425}, false}),
+    Table, ClientSizeForTest,
+    testing::Values(ClientRow{"OpenboxAt1", {1, 20, 1, 5}, kFullHd, {596, 400}},
+                    ClientRow{"FluxboxAt1", {1, 20, 1, 4}, kFullHd, {596, 401}},
+                    ClientRow{"TitleBarDrawnByQtOnWayland", {3, 30, 3, 3}, kFullHd, {592, 392}},
+                    ClientRow{"NoFrameReported", {0, 0, 0, 0}, kFullHd, {590, 391}},
+                    ClientRow{"TheWindowsOwnSizeAsNegativeMargins", {-590, -391, 0, 0}, kFullHd, {590, 391}},
+                    ClientRow{"OneSideNegative", {-1, 20, 1, 5}, kFullHd, {590, 391}},
+                    ClientRow{"AsWideAsTheWindow", {300, 20, 298, 5}, kFullHd, {590, 391}},
+                    ClientRow{"AsHighAsTheWindow", {1, 65535, 1, 5}, kFullHd, {590, 391}},
+                    ClientRow{"LaptopAt125", {1, 20, 1, 5}, {0, 0, 1093, 614}, {596, 400}},
+                    ClientRow{"SmallScreenAt2", {1, 20, 1, 5}, {0, 0, 640, 360}, {596, 335}},
+                    ClientRow{"SmallScreenNoFrameReported", {}, {0, 0, 640, 360}, {590, 360}},
+                    ClientRow{"ScreenSmallerThanTheFrame", {1, 20, 1, 5}, {0, 0, 1, 10}, {1, 1}},
+                    ClientRow{"NoScreen", {1, 20, 1, 5}, QRect(), {596, 400}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PlacementRow {
