@@ -86,7 +86,9 @@ TEST(DisplayTest, ErrorBoxBelongsToTheMainWindowAndSurvivesAMaximiseRequest)
     EXPECT_TRUE(gMain->isVisible());
 }
 
-TEST(DisplayTest, BrochureBelongsToTheMainWindowAndSurvivesAMaximiseRequest)
+// The brochure is resizable: maximised, it takes the window system's size
+// and scrolls no more; it keeps no size constraint to fight the request.
+TEST(DisplayTest, BrochureBelongsToTheMainWindowAndMaySizeAsAskedWhenMaximised)
 {
     WithModal([] { gMain->BitBtn2->click(); },
               [](QWidget* modal) {
@@ -94,9 +96,11 @@ TEST(DisplayTest, BrochureBelongsToTheMainWindowAndSurvivesAMaximiseRequest)
                   EXPECT_EQ(modal->windowHandle()->transientParent(), gMain->windowHandle());
                   EXPECT_EQ(modal->windowTitle(), "Resume");
                   const QSize own = modal->size();
-                  AskToMaximise(modal);
-                  EXPECT_EQ(modal->size(), own);
-                  EXPECT_FALSE(modal->windowHandle()->windowStates() & kMaximised);
+                  modal->windowHandle()->setWindowStates(Qt::WindowMaximized);
+                  EXPECT_TRUE(QTest::qWaitFor([&] { return modal->size() != own; }, 3000)) << "not resized";
+                  EXPECT_EQ(modal->minimumSize(), QSize(0, 0));
+                  modal->windowHandle()->setWindowStates(Qt::WindowNoState);
+                  EXPECT_TRUE(QTest::qWaitFor([&] { return !(modal->windowState() & kMaximised); }, 3000));
                   modal->close();
               });
     EXPECT_FALSE(gMain->Brochure->isVisible());
