@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20;      // bytes read at a time
+constexpr std::size_t kBlock = 1 << 16;       // bytes read at a time
 constexpr std::size_t kOutputBlock = 1 << 16;  // bytes written at a time
 
 // One field of a record: its raw text, offsets from the record's start.
@@ -279,28 +279,8 @@ void AppendField(std::string& out, std::string_view value, char separator)
     out += '"';
 }
 
-class TListWriter {
-public:
-    explicit TListWriter(IListOutput& output) : output_(output) { text_.reserve(kOutputBlock * 2); }
-
-    std::string& Text() { return text_; }
-
-    void FlushIfFull()
-    {
-        if (text_.size() >= kOutputBlock) Flush();
-    }
-
-    void Flush()
-    {
-        if (!text_.empty()) output_.Write(text_);
-        text_.clear();
-    }
-
-private:
-    IListOutput& output_;
-    std::string text_;
-};
-
+// The total's error field: how many rows the sum leaves out, and whether
+// the sum overflowed.
 std::string TotalNote(const TListTotal& total)
 {
     std::string note;
@@ -312,6 +292,153 @@ std::string TotalNote(const TListTotal& total)
     }
     return note;
 }
+
+// Weighs one row after another and writes each, then the total; the
+// output is handed on in blocks of kOutputBlock bytes.
+class TListWeigher {
+public:
+    TListWeigher(IListOutput& output, const TRecord& header, char32_t decimalSeparator)
+        : output_(output),
+          separator_(ListSeparator(decimalSeparator)),
+          layout_(ReadHeader(header, separator_)),
+          lineEnd_(header.lineEnd.empty() ? std::string_view("\n") : header.lineEnd),
+          inputs_{"7850", "", "", "", "1", decimalSeparator}
+    {
+        out_.reserve(2 * kOutputBlock);
+        out_.append(header.text);
+        out_ += separator_;
+        out_ += "weight";
+        out_ += separator_;
+        out_ += "error";
+        out_.append(lineEnd_);
+    }
+
+    void Row(const TRecord& record)
+    {
+        ++row_;
+        const std::vector<TField>& fields = record.fields;
+        const std::string_view lineEnd = record.lineEnd.empty() ? std::string_view(lineEnd_) : record.lineEnd;
+        if (!record.unclosedQuote && std::all_of(fields.begin(), fields.end(), [&](const TField& field) {
+                return EmptyValue(record.Raw(field), field.quoted);
+            })) {
+            out_.append(record.text);
+            out_.append(lineEnd);
+            FlushIfFull();
+            return;
+        }
+        ++total_.rows;
+        const std::size_t width = layout_.columns.size();
+        weight_.clear();
+        error_.clear();
+        if (record.unclosedQuote) {
+            error_ = "A quoted field is not closed before the end of the list.";
+        } else if (fields.size() != width) {
+            error_ = "The row has " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
+                     "; the header has " + std::to_string(width) + ".";
+        } else {
+            Weigh(record);
+        }
+
+        // The row's own text up to the header's last column, padded with
+        // empty fields when it has fewer; weight and error; then any fields
+        // beyond the header's. A quoted field left open is closed, so that
+        // the lines after it stay lines of their own.
+        std::string_view text = record.text;
+        if (record.unclosedQuote) {
+            closed_.assign(text.substr(0, fields.back().begin));
+            Unquote(record.Raw(fields.back()), true, value_);
+            AppendField(closed_, value_, separator_);
+            text = closed_;
+        }
+        std::string_view rest;
+        if (fields.size() > width) {
+            rest = text.substr(fields[width - 1].end);
+            text = text.substr(0, fields[width - 1].end);
+        }
+        out_.append(text);
+        if (fields.size() < width) out_.append(width - fields.size(), separator_);
+        out_ += separator_;
+        out_.append(weight_);
+        out_ += separator_;
+        AppendField(out_, error_, separator_);
+        out_.append(rest);
+        out_.append(lineEnd);
+        if (!error_.empty()) {
+            ++total_.leftOut;
+            output_.BadRow(row_, error_);
+        }
+        FlushIfFull();
+    }
+
+    // "Total" in the first column, the sum in the weight column, and how
+    // many rows it leaves out in the error column.
+    TListTotal Total()
+    {
+        total_.weight = total_.rows > total_.leftOut ? sum_ : 0.0L;
+        out_ += "Total";
+        out_.append(layout_.columns.size() - 1, separator_);
+        out_ += separator_;
+        if (!total_.overflow) out_.append(FormatWeight(total_.weight));
+        out_ += separator_;
+        AppendField(out_, TotalNote(total_), separator_);
+        out_.append(lineEnd_);
+        output_.Write(out_);
+        out_.clear();
+        return total_;
+    }
+
+private:
+    // The fields the weight needs into the inputs (the others keep their
+    // defaults), then the window's Calc.
+    void Weigh(const TRecord& record)
+    {
+        std::string* const target[] = {nullptr,
+                                       &inputs_.density,
+                                       &inputs_.outsideDiameter,
+                                       &inputs_.innerValue,
+                                       &inputs_.innerValue,
+                                       &inputs_.length,
+                                       &inputs_.quantity};
+        for (std::size_t i = 0; i < layout_.columns.size(); ++i) {
+            if (std::string* const field = target[static_cast<std::size_t>(layout_.columns[i])]) {
+                Unquote(record.Raw(record.fields[i]), record.fields[i].quoted, *field);
+            }
+        }
+        try {
+            const long double weight = CalcShaftWeight(layout_.mode, inputs_);
+            weight_ = FormatWeight(weight);
+            if (!total_.overflow) {
+                sum_ += weight;
+                total_.overflow = std::isinf(sum_);
+            }
+        } catch (const EConvertError& e) {
+            error_ = ErrorBoxText(e.what());
+        } catch (const EOverflow& e) {
+            error_ = ErrorBoxText(e.what());
+        }
+    }
+
+    void FlushIfFull()
+    {
+        if (out_.size() < kOutputBlock) return;
+        output_.Write(out_);
+        out_.clear();
+    }
+
+    IListOutput& output_;
+    const char separator_;
+    const TLayout layout_;
+    const std::string lineEnd_;  // the header's; for a last row without one
+    TWeightInputs inputs_;       // reused from row to row
+    TListTotal total_;
+    long double sum_ = -0.0L;    // adding to -0 changes nothing, not even a -0
+    std::size_t row_ = 1;        // the header is row 1
+    std::string out_;
+    std::string weight_;
+    std::string error_;
+    std::string closed_;
+    std::string value_;
+};
 
 }  // namespace
 
@@ -329,114 +456,10 @@ std::string ErrorBoxText(std::string_view message)
 
 TListTotal WeighList(IListInput& input, IListOutput& output, char32_t decimalSeparator)
 {
-    const char separator = ListSeparator(decimalSeparator);
-    TCsvReader reader(input, separator);
+    TCsvReader reader(input, ListSeparator(decimalSeparator));
     TRecord record;
-    if (!reader.Next(record)) throw EListError(std::string("The list is empty. ") + std::string(kColumnsNeeded));
-    const TLayout layout = ReadHeader(record, separator);
-    const std::size_t width = layout.columns.size();
-    // Line ends as the list has them; a last row without one gets the header's.
-    const std::string lineEnd(record.lineEnd.empty() ? std::string_view("\n") : record.lineEnd);
-
-    TListWriter writer(output);
-    std::string& out = writer.Text();
-    out.append(record.text);
-    out += separator;
-    out += "weight";
-    out += separator;
-    out += "error";
-    out.append(lineEnd);
-
-    TListTotal total;
-    long double sum = -0.0L;  // adding to -0 changes nothing, even a -0
-    TWeightInputs inputs{"7850", "", "", "", "1", decimalSeparator};
-    std::string* const target[] = {nullptr,         &inputs.density,    &inputs.outsideDiameter,
-                                   &inputs.innerValue, &inputs.innerValue, &inputs.length,
-                                   &inputs.quantity};
-    std::string error;
-    std::string weight;
-    std::string closed;
-    std::string value;
-    std::size_t row = 1;
-    while (reader.Next(record)) {
-        ++row;
-        const std::vector<TField>& fields = record.fields;
-        const bool blank = std::all_of(fields.begin(), fields.end(), [&](const TField& field) {
-            return EmptyValue(record.Raw(field), field.quoted);
-        });
-        if (blank && !record.unclosedQuote) {
-            out.append(record.text);
-            out.append(record.lineEnd.empty() ? std::string_view(lineEnd) : record.lineEnd);
-            writer.FlushIfFull();
-            continue;
-        }
-        ++total.rows;
-        error.clear();
-        weight.clear();
-        if (record.unclosedQuote) {
-            error = "A quoted field is not closed before the end of the list.";
-        } else if (fields.size() != width) {
-            error = "The row has " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-                    "; the header has " + std::to_string(width) + ".";
-        } else {
-            for (std::size_t i = 0; i < width; ++i) {
-                if (std::string* const field = target[static_cast<std::size_t>(layout.columns[i])]) {
-                    Unquote(record.Raw(fields[i]), fields[i].quoted, *field);
-                }
-            }
-            try {
-                const long double w = CalcShaftWeight(layout.mode, inputs);
-                weight = FormatWeight(w);
-                if (!total.overflow) {
-                    sum += w;
-                    total.overflow = std::isinf(sum);
-                }
-            } catch (const EConvertError& e) {
-                error = ErrorBoxText(e.what());
-            } catch (const EOverflow& e) {
-                error = ErrorBoxText(e.what());
-            }
-        }
-        // The row's own text up to the header's last column, padded with
-        // empty fields when it has fewer; weight and error; then any fields
-        // beyond the header's. A quoted field left open is closed, so that
-        // the lines after it stay lines of their own.
-        std::string_view text = record.text;
-        if (record.unclosedQuote) {
-            closed.assign(text.substr(0, fields.back().begin));
-            Unquote(record.Raw(fields.back()), true, value);
-            AppendField(closed, value, separator);
-            text = closed;
-        }
-        std::string_view rest;
-        if (fields.size() > width) {
-            out.append(text.substr(0, fields[width - 1].end));
-            rest = text.substr(fields[width - 1].end);
-        } else {
-            out.append(text);
-        }
-        if (fields.size() < width) out.append(width - fields.size(), separator);
-        out += separator;
-        out.append(weight);
-        out += separator;
-        AppendField(out, error, separator);
-        out.append(rest);
-        out.append(record.lineEnd.empty() ? std::string_view(lineEnd) : record.lineEnd);
-        if (!error.empty()) {
-            ++total.leftOut;
-            output.BadRow(row, error);
-        }
-        writer.FlushIfFull();
-    }
-
-    total.weight = total.rows > total.leftOut ? sum : 0.0L;
-    out += "Total";
-    out.append(width - 1, separator);
-    out += separator;
-    if (!total.overflow) out.append(FormatWeight(total.weight));
-    out += separator;
-    AppendField(out, TotalNote(total), separator);
-    out.append(lineEnd);
-    writer.Flush();
-    return total;
+    if (!reader.Next(record)) throw EListError("The list is empty. " + std::string(kColumnsNeeded));
+    TListWeigher weigher(output, record, decimalSeparator);
+    while (reader.Next(record)) weigher.Row(record);
+    return weigher.Total();
 }

@@ -12,8 +12,9 @@
 #      on Xvfb and ended by closing its window or killing the X server;
 #      tools/tsan-reports.py fails the stage on any report on the program's
 #      own threads (those on Qt's own threads are counted only)
-#   4. fuzz: the four libFuzzer targets (the two parsers, calc-then-format,
-#      the JPEG decoder), built with clang, SHAFT_FUZZ_SECONDS each
+#   4. fuzz: the five libFuzzer targets (the two parsers, calc-then-format,
+#      the parts list, the JPEG decoder), built with clang,
+#      SHAFT_FUZZ_SECONDS each
 #   5. package: tools/package.sh, the Debian package built, checked,
 #      installed and started under Xvfb
 #   6. display: tools/display-tests.sh, the windows on real display servers
