@@ -94,9 +94,9 @@ list_check() {
   out=$(mktemp) err=$(mktemp)
   LC_ALL=C.UTF-8 /usr/bin/shaft-weight-list "$@" <"tests/list/$name.csv" >"$out" 2>"$err" || status=$?
   if [ "$status" = "$want_status" ] && cmp -s "$out" "$want_out" && cmp -s "$err" "$want_err"; then
-    pass "installed shaft-weight-list $* < $name.csv: the expected list, exit status $status"
+    pass "installed shaft-weight-list${*:+ $*} < $name.csv: the expected list, exit status $status"
   else
-    fail "installed shaft-weight-list $* < $name.csv: exit status $status (expected $want_status)"
+    fail "installed shaft-weight-list${*:+ $*} < $name.csv: exit status $status (expected $want_status)"
     diff "$want_out" "$out" | sed 's/^/    /' || true
     diff "$want_err" "$err" | sed 's/^/    /' || true
   fi
