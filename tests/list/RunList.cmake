@@ -2,8 +2,9 @@
 # for byte, with what is expected:
 #   cmake -DPROGRAM=... [-DEMULATOR=wine] [-DARGS=a|b] [-DINPUT=file]
 #         [-DLOCALE=de_DE.UTF-8] -DSTATUS=n [-DOUTPUT=file] [-DERRORS=file]
-#         [-DERRORS_MATCH=regex] -P RunList.cmake
-# INPUT is given on standard input; ARGS are the arguments, separated by "|".
+#         [-DERRORS_MATCH=regex] -DWORK=folder -P RunList.cmake
+# INPUT is given on standard input; ARGS are the arguments, separated by "|";
+# what the program writes is kept in WORK.
 string(REPLACE "|" ";" args "${ARGS}")
 if(LOCALE)
   set(ENV{LC_ALL} ${LOCALE})
@@ -17,24 +18,24 @@ if(INPUT)
   set(input_option INPUT_FILE ${INPUT})
 endif()
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args} ${input_option}
-  OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/out.txt
-  ERROR_FILE ${CMAKE_CURRENT_BINARY_DIR}/err.txt
+  OUTPUT_FILE ${WORK}/out.txt
+  ERROR_FILE ${WORK}/err.txt
   RESULT_VARIABLE status)
-file(READ ${CMAKE_CURRENT_BINARY_DIR}/err.txt errors)
+file(READ ${WORK}/err.txt errors)
 string(REPLACE "\r\n" "\n" errors "${errors}")  # standard error is text: CR LF on Windows
 set(failed)
 if(NOT status STREQUAL STATUS)
   string(APPEND failed "exit status ${status}, expected ${STATUS}\n")
 endif()
 if(OUTPUT)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${CMAKE_CURRENT_BINARY_DIR}/out.txt
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${WORK}/out.txt
     RESULT_VARIABLE different)
   if(different)
-    file(READ ${CMAKE_CURRENT_BINARY_DIR}/out.txt output)
+    file(READ ${WORK}/out.txt output)
     string(APPEND failed "standard output differs from ${OUTPUT}:\n${output}\n")
   endif()
 else()
-  file(SIZE ${CMAKE_CURRENT_BINARY_DIR}/out.txt size)
+  file(SIZE ${WORK}/out.txt size)
   if(size GREATER 0)
     string(APPEND failed "standard output not empty\n")
   endif()
