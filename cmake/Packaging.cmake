@@ -1,6 +1,7 @@
 # The Debian package: `cpack` in a build tree turns what `cmake --install`
-# puts in place (the program, its menu entry, icons, metainfo, manual page,
-# copyright and changelog) into shaft-weight_<version>_<arch>.deb.
+# puts in place (the program and the parts-list command, the menu entry,
+# icons, metainfo, manual pages, copyright and changelog) into
+# shaft-weight_<version>_<arch>.deb.
 # dpkg-shlibdeps finds the libraries the program links, libqt6gui6 among
 # them, which also holds the X11 platform plugin (libqxcb.so) that opens its
 # windows. What it loads at run time without linking is named here: the fonts
@@ -21,7 +22,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 the material density, the outside diameter, the inside diameter or the wall
 thickness, the length and the number of pieces, and shows it in kilograms
 with one decimal. A second window presents the maker's ten engineering
-services with pictures, Persian titles and English subtitles.")
+services with pictures, Persian titles and English subtitles. The command
+shaft-weight-list weighs a whole parts list, read as CSV, with the same
+arithmetic and writes it back with each row's weight and a total.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://koldan.example/shaft-weight/")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

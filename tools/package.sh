@@ -6,8 +6,10 @@
 #   3. checks the .deb's contents: menu entry (desktop-file-validate), metainfo
 #      (appstreamcli), lintian with no errors (warnings and infos printed);
 #   4. installs the .deb on this machine with apt-get (again if already there),
-#      starts /usr/bin/shaft-weight on a fresh Xvfb, checks its main window
-#      (tools/check_window.py) and that it closes and exits cleanly.
+#      runs /usr/bin/shaft-weight-list on a small list and compares what it
+#      writes with the expected text, starts /usr/bin/shaft-weight on a fresh
+#      Xvfb, checks its main window (tools/check_window.py) and that it
+#      closes and exits cleanly.
 # One PASS/FAIL line per check; exit status 1 if any check failed.
 # Runs as root or through sudo, without a terminal (CI=true, no stdin); its
 # apt-get calls wait for another package manager to finish (tools/apt.sh).
@@ -44,10 +46,10 @@ app_id=example.koldan.ShaftWeight
 root=build/package/deb-root
 rm -rf "$root"
 dpkg-deb -x "$deb" "$root"
-expected=(usr/bin/shaft-weight
+expected=(usr/bin/shaft-weight usr/bin/shaft-weight-list
   "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml"
   "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
-  usr/share/man/man1/shaft-weight.1.gz
+  usr/share/man/man1/shaft-weight.1.gz usr/share/man/man1/shaft-weight-list.1.gz
   usr/share/doc/shaft-weight/copyright usr/share/doc/shaft-weight/changelog.gz)
 for size in 32 48 64 96 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x$size/apps/$app_id.png")
@@ -81,6 +83,28 @@ wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 check "the menu entry's Exec=$exec_cmd is /usr/bin/shaft-weight" \
   test "$(command -v "$exec_cmd")" = /usr/bin/shaft-weight
 check "man shaft-weight finds the manual page" man -w shaft-weight
+check "man shaft-weight-list finds the manual page" man -w shaft-weight-list
+
+# list_check NAME STATUS EXPECTED_OUTPUT EXPECTED_ERRORS [ARGUMENT...]: runs
+# the installed list command on tests/list/NAME.csv (standard input) and
+# compares its output, standard error and exit status with the expected.
+list_check() {
+  local name=$1 want_status=$2 want_out=$3 want_err=$4 out err status=0
+  shift 4
+  out=$(mktemp) err=$(mktemp)
+  LC_ALL=C.UTF-8 /usr/bin/shaft-weight-list "$@" <"tests/list/$name.csv" >"$out" 2>"$err" || status=$?
+  if [ "$status" = "$want_status" ] && cmp -s "$out" "$want_out" && cmp -s "$err" "$want_err"; then
+    pass "installed shaft-weight-list${*:+ $*} < $name.csv: the expected list, exit status $status"
+  else
+    fail "installed shaft-weight-list${*:+ $*} < $name.csv: exit status $status (expected $want_status)"
+    diff "$want_out" "$out" | sed 's/^/    /' || true
+    diff "$want_err" "$err" | sed 's/^/    /' || true
+  fi
+  rm -f "$out" "$err"
+}
+list_check wall 0 tests/list/wall.weighed.csv /dev/null
+list_check inside-comma 0 tests/list/inside-comma.weighed.csv /dev/null --decimal-separator ,
+list_check bad 1 tests/list/bad.weighed.csv tests/list/bad.errors.txt
 
 tmp=$(mktemp -d)
 xvfb_pid=

@@ -7,8 +7,9 @@
 #      enlarges them, read back with OCR at scales 1 and 2
 #   2. sanitize: the same program and both test suites, window tests
 #      included, under AddressSanitizer + UBSan (LeakSanitizer on)
-#   3. fuzz: the four libFuzzer targets (the two parsers, calc-then-format,
-#      the JPEG decoder), built with clang, SHAFT_FUZZ_SECONDS each
+#   3. fuzz: the five libFuzzer targets (the two parsers, calc-then-format,
+#      the parts list, the JPEG decoder), built with clang,
+#      SHAFT_FUZZ_SECONDS each
 #   4. package: tools/package.sh, the Debian package built, checked,
 #      installed and started under Xvfb
 #   5. display: tools/display-tests.sh, the windows on real display servers

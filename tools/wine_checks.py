@@ -11,7 +11,8 @@ in place (files, Start-menu shortcut, Add/Remove Programs entry); starts the
 installed program through Wine and uses it through xdotool as a person
 would, reading the X server's side as tools/display_checks.py does (titles,
 client sizes, Motif hints, transient-for, the clipboard); starts it again
-with "," as the prefix's decimal separator; and last uninstalls silently and
+with "," as the prefix's decimal separator; runs the installed parts-list
+command on lists given on standard input; and last uninstalls silently and
 checks that nothing is left. Screenshots of the windows go to OUTDIR.
 
 One PASS/FAIL line per check; exit status 1 on a failure.
@@ -266,6 +267,43 @@ def separator_run(s, exe):
     program.end(main)
 
 
+# ---- the parts-list command
+
+LIST_TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'list')
+
+
+def list_run(folder):
+    """The installed shaft-weight-list.exe as a console user runs it: a
+    console program importing only Windows' DLLs; lists given on standard
+    input come out byte for byte as expected (tests/list), line ends
+    included, read with the prefix's decimal separator "." and then ",";
+    a list with bad rows gives their numbers on standard error and exit
+    status 1."""
+    exe = os.path.join(folder, 'shaft-weight-list.exe')
+    if not report(os.path.isfile(exe), 'shaft-weight-list.exe installed beside the program'):
+        return
+    with open(exe, 'rb') as f:
+        subsystem, imports = pe_imports(f.read())
+    report(subsystem == 3, f'shaft-weight-list.exe: a console program (subsystem {subsystem})')
+    foreign = sorted(d for d in set(imports) if not windows_own(d))
+    report(not foreign, f'shaft-weight-list.exe imports only Windows\' own DLLs; others: {foreign}')
+    installed = 'C:\\Program Files\\Shaft Weight\\shaft-weight-list.exe'
+    for separator, name, status in (('.', 'wall', 0), (',', 'inside-comma', 0), ('.', 'bad', 1)):
+        set_decimal(separator)
+        with open(os.path.join(LIST_TESTS, name + '.csv'), 'rb') as f:
+            run = subprocess.run(['wine', installed], stdin=f, capture_output=True)
+        with open(os.path.join(LIST_TESTS, name + '.weighed.csv'), 'rb') as f:
+            expected = f.read()
+        errors_file = os.path.join(LIST_TESTS, name + '.errors.txt')
+        expected_errors = open(errors_file, 'rb').read() if os.path.exists(errors_file) else b''
+        errors = run.stderr.replace(b'\r\n', b'\n')  # standard error is text, CR LF on Windows
+        report(run.returncode == status and run.stdout == expected and errors == expected_errors,
+               f'separator "{separator}": shaft-weight-list.exe < {name}.csv writes {name}.weighed.csv, '
+               f'exit status {run.returncode}' + ('' if errors == expected_errors else f'; stderr {run.stderr!r}')
+               + ('' if run.stdout == expected else f'; stdout {run.stdout[:300]!r}'))
+    set_decimal('.')
+
+
 def main():
     build, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -298,6 +336,7 @@ def main():
     program_run(s, exe, out)
     separator_run(s, exe)
     set_decimal('.')
+    list_run(folder)
 
     status = subprocess.run(['wine', os.path.join(folder, 'uninstall.exe'), '/S']).returncode
     # the uninstaller copies itself away and goes on from the copy

@@ -158,6 +158,40 @@ if __name__ == "__main__":
         print("format bits", bits, hexlit(w), repr(format_weight(w)))
 
 
+def add(a, b): return round_ext(a + b)
+
+
+def list_total(rows):
+    """A parts list's total: the rows' weights added in order, each sum
+    rounded to extended."""
+    total = F(0)
+    for row in rows:
+        total = add(total, weight(*row))
+    return total
+
+
+if __name__ == "__main__":
+    lists = {
+        "inside": [("in", 7850, "100", "80", "1000", 1), ("in", 7850, "168.3", "154.1", "6000", 12),
+                   ("in", 7850, "10", "0", "100", 1), ("in", 7850, "80", "100", "1000", 1),
+                   ("in", 7850, "0.1", "0.05", "0.3", 3)],
+        "wall": [("th", 7850, "100", "10", "1000", 1), ("th", 7850, "100", "50", "1000", 1),
+                 ("th", 7850, "100", "60", "1000", 1), ("th", 2700, "60.3", "3.91", "2500", 7)],
+        # density and quantity left out: 7850 and 1
+        "defaults": [("in", 7850, "100", "80", "1000", 1), ("in", 7850, "10", "0", "100", 1),
+                     ("in", 7850, "80", "100", "1000", 1)],
+        "two rows of the inside list": [("in", 7850, "168.3", "154.1", "6000", 12),
+                                        ("in", 7850, "0.1", "0.05", "0.3", 3)],
+        # the inside list's first two rows: what is left of it with bad rows among them
+        "inside, two rows": [("in", 7850, "100", "80", "1000", 1), ("in", 7850, "168.3", "154.1", "6000", 12)],
+    }
+    for name, rows in lists.items():
+        for row in rows:
+            print("list", name, "row", row, format_weight(weight(*row)))
+        t = list_total(rows)
+        print("list", name, "total", hexlit(t), float(t), repr(format_weight(t)))
+
+
 def exponent_form(w):
     """The result text for |w| >= 2^120."""
     neg = w < 0
