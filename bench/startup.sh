@@ -59,8 +59,10 @@ cleanup() {
 trap cleanup EXIT
 
 # One start of the program or the bare window on a fresh Xvfb at a scale;
-# appends "scale kind paint rss brochure-mapped brochure-painted", then the
-# observer's own median and largest delay and its processor time.
+# appends "scale kind first-paint peak-memory brochure-mapped brochure-painted",
+# then the observer's own median and largest delay and its processor time,
+# the time from the first damage of the main window's first burst to its
+# last, and whether the observer ran at real-time priority.
 run() {
   local scale=$1 kind=$2 command click=()
   if [ "$kind" = program ]; then
@@ -91,7 +93,8 @@ run() {
        END {print scale, kind, v["first_paint_ms"], v["peak_rss_kb"],
               ("brochure_mapped_ms" in v ? v["brochure_mapped_ms"] : "-"),
               ("brochure_paint_ms" in v ? v["brochure_paint_ms"] : "-"),
-              v["observer_delay_median_ms"], v["observer_delay_max_ms"], v["observer_cpu_ms"]}' \
+              v["observer_delay_median_ms"], v["observer_delay_max_ms"], v["observer_cpu_ms"],
+              v["first_paint_ms"] - v["first_damage_ms"], v["observer_real_time"]}' \
     "$tmp/out" >>"$tmp/results"
 }
 
@@ -129,9 +132,14 @@ for scale in sorted({r[0] for r in rows}, key=float):
     print(f"  program  first paint {med(paint_p):7.1f} ms   peak memory {med(rss_p) / 1024:6.1f} MB")
     print(f"  paired ratio program/bare: first paint {med([p / b for p, b in zip(paint_p, paint_b)]):.2f} x"
           f"   peak memory {med([p / b for p, b in zip(rss_p, rss_b)]):.2f} x")
+    spread = [float(r[9]) for r in bare + prog]
+    print(f"  first damage to first paint (both): median {med(spread):.1f} ms, max {max(spread):.1f} ms")
     print(f"  click on KOLDAN, from the release: brochure mapped median {med(mapped):.1f} ms,"
           f" max {max(mapped):.1f} ms; painted median {med(painted):.1f} ms, max {max(painted):.1f} ms")
 print(f"observer: a damage read {med([float(r[6]) for r in rows]):.2f} ms after the request causing it"
       f" (median; max {max(float(r[7]) for r in rows):.1f} ms), {med([float(r[8]) for r in rows]):.0f} ms"
       " of processor time a start (median)")
+if any(r[10] != "1" for r in rows):
+    print(f"warning: the observer had no real-time priority in {sum(r[10] != '1' for r in rows)} starts:"
+          " on a busy machine it may read events late")
 EOF

@@ -3,10 +3,12 @@
 //                    [--trace] -- COMMAND [ARG...]
 // It connects to $DISPLAY (a server of its own, with no window manager, so
 // every top-level window is the program's and sits where X says), asks for
-// the root window's structure events, reads CLOCK_MONOTONIC and only then
-// forks and execs COMMAND in a process group of its own. Each top-level
-// window gets a DAMAGE object (every rectangle reported) as its creation is
-// reported, before it can map and draw; an event is timed when it is read.
+// the root window's structure events, takes the lowest real-time priority
+// (so it reads each event as it comes, however busy the machine), reads
+// CLOCK_MONOTONIC and only then forks and execs COMMAND, at normal priority,
+// in a process group of its own. Each top-level window gets a DAMAGE object
+// (every rectangle reported) as its creation is reported, before it can
+// map and draw; an event is timed when it is read.
 //
 // The main window is the first top-level window (not override-redirect) to
 // map; its first paint is the last damage of its first burst of drawing
@@ -16,19 +18,22 @@
 // the main window (logical pixels, times --scale) is clicked through XTEST
 // as a hand clicks, the button held for a tenth of a second, and the next
 // top-level window to map is timed from the release: when it maps and its
-// first burst of drawing, as above. Then the main window is asked to close
-// (WM_DELETE_WINDOW), the program is ended if it has not closed within 5 s,
-// and no process it started is left.
+// first burst of drawing, as above. Then each window shown is asked to
+// close (WM_DELETE_WINDOW), the program is ended if it has not closed
+// within 5 s, and no process it started is left.
 //
-// Prints on standard output, in milliseconds from the clock read before the
-// fork (the brochure's from the release):
-//   main_mapped_ms, first_paint_ms, first_paint_damages, peak_rss_kb,
-//   [brochure_mapped_ms, brochure_paint_ms, brochure_paint_damages,]
-//   observer_lag_ms (the largest delay between the X server's own time
-//   stamp on a damage event, in whole milliseconds, and its reading here).
+// Prints on standard output, "name value" a line, in milliseconds from the
+// clock read before the fork (the brochure's from the release):
+//   main_mapped_ms, first_damage_ms, first_paint_ms, first_paint_damages,
+//   peak_rss_kb, [brochure_mapped_ms, brochure_first_damage_ms,
+//   brochure_paint_ms, brochure_paint_damages,] observer_real_time (0 or 1),
+//   observer_delay_median_ms and _max_ms (from sending a drawing request of
+//   its own to reading the damage it causes, probed every 50 ms in the
+//   second after the first paint) and observer_cpu_ms (its processor time).
 // With --trace, every event goes to standard error as it is read.
 // Exits 1, with a message, when something is not seen in time.
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -125,6 +130,12 @@ struct Window {
 
 // The last damage of the first burst after `from`: damages no further apart
 // than `gap` ms. Negative when there is none.
+double FirstBurstStart(const std::vector<double>& damages, double from)
+{
+    const auto first = std::lower_bound(damages.begin(), damages.end(), from);
+    return first == damages.end() ? -1 : *first;
+}
+
 double FirstBurstEnd(const std::vector<double>& damages, double from, double gap)
 {
     double last = -1;
@@ -204,6 +215,7 @@ public:
         const double paintedAt = FirstBurstEnd(mainWindow.damages, mainWindow.mappedAt, options_.gapMs);
         CheckSize(main);
         Print("main_mapped_ms", mainWindow.mappedAt - start_);
+        Print("first_damage_ms", FirstBurstStart(mainWindow.damages, mainWindow.mappedAt) - start_);
         Print("first_paint_ms", paintedAt - start_);
         std::printf("first_paint_damages %d\n",
                     DamagesInFirstBurst(mainWindow.damages, mainWindow.mappedAt, options_.gapMs));
@@ -225,6 +237,7 @@ public:
             WaitForBurst("the window's first paint after the click", brochure, brochure.mappedAt,
                          releasedAt + 10000);
             Print("brochure_mapped_ms", brochure.mappedAt - releasedAt);
+            Print("brochure_first_damage_ms", FirstBurstStart(brochure.damages, brochure.mappedAt) - releasedAt);
             Print("brochure_paint_ms",
                   FirstBurstEnd(brochure.damages, brochure.mappedAt, options_.gapMs) - releasedAt);
             std::printf("brochure_paint_damages %d\n",
@@ -233,6 +246,7 @@ public:
         CheckWatchedInTime();
         if (probeDelays_.empty()) throw std::runtime_error("no probe of the observer's delay came back");
         std::sort(probeDelays_.begin(), probeDelays_.end());
+        std::printf("observer_real_time %d\n", realTime_ ? 1 : 0);
         Print("observer_delay_median_ms", probeDelays_[probeDelays_.size() / 2]);
         Print("observer_delay_max_ms", probeDelays_.back());
         rusage usage{};
@@ -257,11 +271,26 @@ private:
 
     void Print(const char* name, double ms) { std::printf("%s %.3f\n", name, ms); }
 
+    // The observer runs at the lowest real-time priority, so that it reads
+    // each event as it comes whatever else keeps the processors busy; it
+    // takes a few milliseconds of processor time a start. The program is
+    // started at normal priority (the priority is not inherited).
+    void RaisePriority()
+    {
+        sched_param priority{};
+        priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        realTime_ = sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
+        if (!realTime_)
+            std::fprintf(stderr, "startup-observer: no real-time priority (%s): on a busy machine events may be "
+                                 "read late\n", std::strerror(errno));
+    }
+
     // The clock is read, then the program forked and started in a process
     // group of its own, which ends with this process whatever way it ends.
     void Start()
     {
         xcb_flush(connection_);
+        RaisePriority();
         prctl(PR_SET_CHILD_SUBREAPER, 1);
         start_ = NowMs();
         child_ = fork();
@@ -276,6 +305,7 @@ private:
         setpgid(child_, child_);  // also here, so the group exists before either goes on
         childGroup = child_;
         pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, child_, 0));
+        if (options_.trace) std::fprintf(stderr, "started at %.3f ms of CLOCK_MONOTONIC\n", start_);
         if (pidfd_ < 0) throw std::runtime_error("cannot watch the program's process");
     }
 
@@ -543,6 +573,7 @@ private:
     pid_t child_ = 0;
     int pidfd_ = -1;
     bool childEnded_ = false;
+    bool realTime_ = false;
     int childStatus_ = 0;
     xcb_pixmap_t probe_ = 0;
     xcb_gcontext_t probeGc_ = 0;
