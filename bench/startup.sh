@@ -49,6 +49,7 @@ unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING QT_FONT_
 export QT_QPA_PLATFORM=xcb
 
 tmp=$(mktemp -d)
+[ -n "${XDG_RUNTIME_DIR:-}" ] || { export XDG_RUNTIME_DIR=$tmp/runtime; mkdir -m 700 "$XDG_RUNTIME_DIR"; }
 xvfb_pid=
 busy_pid=
 cleanup() {

@@ -9,7 +9,8 @@
 #            the start-up observer, clang with libFuzzer, the fonts the
 #            windows are drawn with, and tesseract with Pillow and
 #            rsvg-convert for tools/ocr_check.py); the default
-#   bench    test, and Xvfb, which bench/startup.sh starts the program on
+#   bench    test, and Xvfb, which bench/startup.sh starts the program on,
+#            with python3-xlib for bench/pixel_poll.py
 #   display  test, and the display servers and tools tools/display-tests.sh
 #            uses: Xvfb with openbox, weston with Qt's Wayland platform,
 #            xdotool, xclip, python3-xlib, the accessibility bus
@@ -41,7 +42,7 @@ case "${1:-test}" in
       fonts-farsiweb fonts-wine fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf
       tesseract-ocr tesseract-ocr-eng python3-pil librsvg2-bin)
     case "${1:-test}" in
-      bench) packages+=(xvfb) ;;
+      bench) packages+=(xvfb python3-xlib) ;;
       display) packages+=(
         xvfb openbox weston qt6-wayland xdotool x11-utils xclip python3-xlib python3-pil
         dbus at-spi2-core python3-gi gir1.2-atspi-2.0) ;;
