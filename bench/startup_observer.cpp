@@ -8,7 +8,8 @@
 // CLOCK_MONOTONIC and only then forks and execs COMMAND, at normal priority,
 // in a process group of its own. Each top-level window gets a DAMAGE object
 // (every rectangle reported) as its creation is reported, before it can
-// map and draw; an event is timed when it is read.
+// draw (the whole screen has one too, to show it could not); an event is
+// timed when it is read.
 //
 // The main window is the first top-level window (not override-redirect) to
 // map; its first paint is the last damage of its first burst of drawing
@@ -122,20 +123,31 @@ Options ParseOptions(int argc, char** argv)
 // A top-level window of the program, and what the server reported of it.
 struct Window {
     bool overrideRedirect = false;
+    xcb_rectangle_t area{};  // on the screen
     xcb_get_window_attributes_cookie_t stateWhenWatched{};
+    uint16_t watchedAt = 0;  // the sequence number of the request making its damage object
+    bool drawnOn = false;    // a damage other than the one reported on watching was read
+    bool reportedOnWatching = false;
     double mappedAt = -1;
+    std::size_t screenDamagesAtMap = 0;
     bool unmapped = false;
     std::vector<double> damages;  // reading times of its damage events
 };
 
-// The last damage of the first burst after `from`: damages no further apart
-// than `gap` ms. Negative when there is none.
+bool Overlap(const xcb_rectangle_t& a, const xcb_rectangle_t& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The first damage at or after `from`; negative when there is none.
 double FirstBurstStart(const std::vector<double>& damages, double from)
 {
     const auto first = std::lower_bound(damages.begin(), damages.end(), from);
     return first == damages.end() ? -1 : *first;
 }
 
+// The last damage of the first burst at or after `from`: damages less than
+// `gap` ms apart. Negative when there is none.
 double FirstBurstEnd(const std::vector<double>& damages, double from, double gap)
 {
     double last = -1;
@@ -188,6 +200,8 @@ public:
         probeGc_ = xcb_generate_id(connection_);
         xcb_create_gc(connection_, probeGc_, probe_, 0, nullptr);
         xcb_damage_create(connection_, xcb_generate_id(connection_), probe_, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        screenDamage_ = xcb_generate_id(connection_);
+        xcb_damage_create(connection_, screenDamage_, screen_->root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         wmProtocols_ = Atom("WM_PROTOCOLS");
         wmDeleteWindow_ = Atom("WM_DELETE_WINDOW");
     }
@@ -383,13 +397,28 @@ private:
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_CREATE_NOTIFY) {
             const auto* created = reinterpret_cast<const xcb_create_notify_event_t*>(event);
-            if (created->parent == screen_->root) Watch(created->window, created->override_redirect);
+            if (created->parent == screen_->root)
+                Watch(created->window, created->override_redirect,
+                      {created->x, created->y, static_cast<uint16_t>(created->width + 2 * created->border_width),
+                       static_cast<uint16_t>(created->height + 2 * created->border_width)});
             Trace(at, "create", created->window);
         } else if (type == XCB_MAP_NOTIFY) {
             const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
             const auto window = windows_.find(mapped->window);
-            if (window != windows_.end() && window->second.mappedAt < 0) window->second.mappedAt = at;
+            if (window != windows_.end() && window->second.mappedAt < 0) {
+                window->second.mappedAt = at;
+                window->second.screenDamagesAtMap = screenDamages_.size();
+            }
             Trace(at, "map", mapped->window);
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto* configured = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            const auto window = windows_.find(configured->window);
+            if (window != windows_.end()) {
+                window->second.area = {configured->x, configured->y,
+                                       static_cast<uint16_t>(configured->width + 2 * configured->border_width),
+                                       static_cast<uint16_t>(configured->height + 2 * configured->border_width)};
+            }
+            Trace(at, "configure", configured->window);
         } else if (type == XCB_UNMAP_NOTIFY) {
             const auto* unmapped = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
             const auto window = windows_.find(unmapped->window);
@@ -401,7 +430,11 @@ private:
         } else if (type == damageEvent_) {
             const auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
             const auto window = windows_.find(damage->drawable);
-            if (window != windows_.end()) window->second.damages.push_back(at);
+            if (damage->damage == screenDamage_) {
+                screenDamages_.push_back(damage->area);
+            } else if (window != windows_.end()) {
+                Damaged(window->second, damage->sequence, at);
+            }
             if (damage->drawable == probe_ && probeSentAt_ >= 0) {
                 probeDelays_.push_back(at - probeSentAt_);
                 probeSentAt_ = -1;
@@ -425,15 +458,36 @@ private:
         if (options_.trace) std::fprintf(stderr, "%10.3f %s 0x%x\n", at - start_, what, id);
     }
 
-    // Damage is reported from now on; whether the window had already mapped
-    // by then is checked once the figures are in (CheckWatchedInTime).
-    void Watch(xcb_window_t id, bool overrideRedirect)
+    // Damage is reported from now on. A window the program has mapped by
+    // then (it may map it in the same breath as it makes it) is reported
+    // damaged whole at once, as the server handles this request; that
+    // report is told apart by its sequence number, that of the request, and
+    // is no drawing. Whatever was drawn on the window before it shows in
+    // the whole screen's damage (CheckWatchedInTime).
+    void Watch(xcb_window_t id, bool overrideRedirect, xcb_rectangle_t area)
     {
         Window& window = windows_[id];
         window.overrideRedirect = overrideRedirect;
-        xcb_damage_create(connection_, xcb_generate_id(connection_), id, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        window.area = area;
+        window.watchedAt = static_cast<uint16_t>(
+            xcb_damage_create(connection_, xcb_generate_id(connection_), id, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES)
+                .sequence);
         window.stateWhenWatched = xcb_get_window_attributes(connection_, id);
         xcb_flush(connection_);
+    }
+
+    void Damaged(Window& window, uint16_t sequence, double at)
+    {
+        if (!window.drawnOn && sequence == window.watchedAt) {
+            window.reportedOnWatching = true;
+            for (std::size_t i = window.screenDamagesAtMap; i < screenDamages_.size(); ++i) {
+                if (Overlap(screenDamages_[i], window.area))
+                    throw std::runtime_error("a window was drawn on before its damage was watched");
+            }
+            return;
+        }
+        window.drawnOn = true;
+        window.damages.push_back(at);
     }
 
     void CheckWatchedInTime()
@@ -441,8 +495,10 @@ private:
         for (auto& [id, window] : windows_) {
             std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> state(
                 xcb_get_window_attributes_reply(connection_, window.stateWhenWatched, nullptr), &free);
-            if (state && state->map_state != XCB_MAP_STATE_UNMAPPED)
-                throw std::runtime_error("a window mapped before its damage was watched");
+            if (state && state->map_state != XCB_MAP_STATE_UNMAPPED && !window.reportedOnWatching && window.drawnOn)
+                throw std::runtime_error("a window mapped before its damage was watched was not reported so");
+            if (options_.trace && window.reportedOnWatching)
+                std::fprintf(stderr, "window 0x%x had mapped when its damage was watched; nothing drawn before\n", id);
         }
     }
 
@@ -575,6 +631,8 @@ private:
     bool childEnded_ = false;
     bool realTime_ = false;
     int childStatus_ = 0;
+    xcb_damage_damage_t screenDamage_ = 0;
+    std::vector<xcb_rectangle_t> screenDamages_;  // every damage on the screen, in the order read
     xcb_pixmap_t probe_ = 0;
     xcb_gcontext_t probeGc_ = 0;
     double probeSentAt_ = -1;
