@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks bench/startup-observer against what it should see, each start on a
 # fresh Xvfb as in bench/startup.sh:
-#   delay   the bare window started as is and started 200 ms late (a shell
-#           sleeps, then execs it), interleaved: the paired difference of
-#           their first paints should be 200 ms and the shell's start
+#   delay   the bare window started by a shell that sleeps 0 s, then execs
+#           it, and by one that sleeps 0.2 s, interleaved: the paired
+#           difference of their first paints should be 200 ms
 #   pixels  the bare window and the program started with bench/pixel_poll.py
 #           beside the observer, reading the window's pixels over and over:
 #           the pixels should change between the last read that saw the old
@@ -50,24 +50,24 @@ stop_xvfb() {
 # observe NAME COMMAND...: the observer's first paint of a start, in ms.
 observe() {
   start_xvfb
-  "$observer" --size 342,415 -- "$@" >"$tmp/out"
+  "$observer" --size 342,415 -- "$@" >"$tmp/out" 2>"$tmp/err" || { cat "$tmp/err" >&2; exit 1; }
   stop_xvfb
   awk '$1 == "first_paint_ms" {print $2}' "$tmp/out"
 }
 
-echo "delay: first paint started 200 ms late minus started at once, $rounds pairs"
+echo "delay: first paint after sleep 0.2 minus after sleep 0, $rounds pairs"
 for i in $(seq "$rounds"); do
   if [ $((i % 2)) = 1 ]; then
-    now=$(observe "$bare"); late=$(observe sh -c "sleep 0.2; exec $bare")
+    now=$(observe sh -c "sleep 0; exec $bare"); late=$(observe sh -c "sleep 0.2; exec $bare")
   else
-    late=$(observe sh -c "sleep 0.2; exec $bare"); now=$(observe "$bare")
+    late=$(observe sh -c "sleep 0.2; exec $bare"); now=$(observe sh -c "sleep 0; exec $bare")
   fi
   echo "$now $late"
 done | /usr/bin/python3 -c '
 import statistics, sys
 pairs = [tuple(map(float, line.split())) for line in sys.stdin]
 differences = sorted(late - now for now, late in pairs)
-print(f"  at once median {statistics.median(p[0] for p in pairs):.1f} ms; difference median"
+print(f"  after sleep 0 median {statistics.median(p[0] for p in pairs):.1f} ms; difference median"
       f" {statistics.median(differences):.1f} ms (from {differences[0]:.1f} to {differences[-1]:.1f})")'
 
 echo "pixels: when the window's pixels changed, beside the observer's reading of the damage"
