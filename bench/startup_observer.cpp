@@ -56,6 +56,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -170,8 +171,20 @@ pid_t childGroup = 0;
 
 void EndChildGroupAndExit(int)
 {
-    if (childGroup > 0) kill(-childGroup, SIGKILL);
+    if (childGroup > 0) {
+        kill(-childGroup, SIGKILL);
+        waitpid(childGroup, nullptr, 0);
+    }
     _exit(1);
+}
+
+// Whether a process has ended and waits only to be reaped.
+bool Ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'Z';
 }
 
 class Observer {
@@ -610,8 +623,10 @@ private:
             std::ifstream list(children);
             pid_t pid = 0;
             if (!(list >> pid)) break;
-            std::fprintf(stderr, "startup-observer: process %d was left running; ending it\n", pid);
-            kill(pid, SIGKILL);
+            if (!Ended(pid)) {
+                std::fprintf(stderr, "startup-observer: process %d was left running; ending it\n", pid);
+                kill(pid, SIGKILL);
+            }
             waitpid(pid, nullptr, 0);
         }
         close(pidfd_);
