@@ -36,10 +36,11 @@ trap cleanup EXIT
 
 start_xvfb() {
   : >"$tmp/display"
-  Xvfb $display -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+  Xvfb ${display:+"$display"} -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
   xvfb_pid=$!
   for _ in $(seq 200); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n1 "$tmp/display")"
+  DISPLAY=":$(head -n1 "$tmp/display")"
+  export DISPLAY
 }
 stop_xvfb() {
   kill "$xvfb_pid" 2>/dev/null || true

@@ -68,12 +68,12 @@ run() {
   local scale=$1 kind=$2 command click=()
   if [ "$kind" = program ]; then
     command=$program
-    click=(--click 308,32) # the centre of "KOLDAN", 57 x 57 at (280, 4)
+    click=(--click "308,32") # the centre of "KOLDAN", 57 x 57 at (280, 4)
   else
     command=$bare
   fi
   : >"$tmp/display"
-  Xvfb $display -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -nolisten tcp \
+  Xvfb ${display:+"$display"} -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -nolisten tcp \
     3>"$tmp/display" 2>/dev/null &
   xvfb_pid=$!
   for _ in $(seq 200); do [ -s "$tmp/display" ] && break; sleep 0.05; done
