@@ -1,97 +1,146 @@
 #!/usr/bin/env bash
 # Start-up of the program against a bare Qt window of the same client size
-# with one label, interleaved, each start on a fresh Xvfb display:
-#   time to the first painted main window, peak RSS about 1 s after it, and
-#   the time from a click on "KOLDAN" to the painted brochure.
-# Measured at a scale of 1 and of 2 (QT_SCALE_FACTOR, on a screen twice as
-# large), both sides of each pair at the same scale.
-# Prints both medians and the medians of the paired ratios (program / bare
-# of the same round), so a busy machine slows both sides of each pair.
-# With --pieces, each round also starts the program with each start-up
-# thread's work left to the window thread (fonts, icon, pictures), and
-# prints what each thread gains: the paired ratio without it / with it.
-# Run it on an otherwise idle machine: it warns when the load average says
-# otherwise.
-# Usage: bench/startup.sh [--pieces] [ROUNDS [SCALE ...]]
-#   (default 15 rounds at scales 1 and 2; builds the probe if needed)
+# with one label (bench/bare_window.cpp), as the X server sees them.
+# Each start is on a fresh Xvfb (no window manager), made by
+# build/dev/bench/startup-observer (bench/startup_observer.cpp): it reads
+# CLOCK_MONOTONIC, forks and execs the program as a user starts it, and
+# reads from the X server when its windows map and draw (DAMAGE) and clicks
+# through XTEST. Its figures go, a line a start, to a results file, which
+# python3 turns into the tables:
+#   first paint   process start to the last damage of the main window's first
+#                 burst of drawing after it maps (a burst ends at 100 ms
+#                 without damage)
+#   peak memory   VmHWM of the process about 1 s after that paint
+#   brochure      a click on "KOLDAN" as a hand makes it (the button held a
+#                 tenth of a second), from its release to the brochure
+#                 mapped, and to the last damage of its first burst
+# Rounds are interleaved (bare and program alternate, the order swapped
+# every other round) at a scale of 1 and of 2 (QT_SCALE_FACTOR, on a screen
+# twice as large); it prints the medians and the medians of the paired
+# ratios (program / bare of the same round), so a busy machine slows both
+# sides of each pair. With --busy, a plain busy loop at normal priority keeps
+# one core busy during the whole run. Without it the run should have the
+# machine to itself: it warns when the load average says otherwise.
+# Usage: bench/startup.sh [--busy] [--display N] [ROUNDS [SCALE ...]]
+#   (default 15 rounds at scales 1 and 2; each Xvfb on display :N, or on
+#   one Xvfb picks; builds what it starts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pieces=()
-if [ "${1:-}" = --pieces ]; then pieces=(program-without-fonts program-without-icon program-without-pictures program-without-pager); shift; fi
+busy=
+display=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --busy) busy=1; shift ;;
+    --display) display=":$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
 rounds=${1:-15}
 scales=(1 2)
 [ $# -le 1 ] || scales=("${@:2}")
-probe=build/dev/bench/startup-probe
-if ! command -v Xvfb >/dev/null; then
-  sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get update -qq && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xvfb
-fi
-[ -x "$probe" ] || { cmake --preset dev >/dev/null && cmake --build --preset dev --target startup-probe; }
-unset QT_QPA_PLATFORM QT_SCALE_FACTOR
+
+tools/install-deps.sh bench >/dev/null
+[ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$(nproc)" --target shaft-weight bare-window startup-observer >/dev/null
+observer=build/dev/bench/startup-observer
+program=build/dev/app/shaft-weight
+bare=build/dev/bench/bare-window
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
 export QT_QPA_PLATFORM=xcb
 
 tmp=$(mktemp -d)
+[ -n "${XDG_RUNTIME_DIR:-}" ] || { export XDG_RUNTIME_DIR=$tmp/runtime; mkdir -m 700 "$XDG_RUNTIME_DIR"; }
 xvfb_pid=
-cleanup() { [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$tmp"; }
+busy_pid=
+cleanup() {
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$busy_pid" ] || kill "$busy_pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
 trap cleanup EXIT
 
-# One start of the probe on a display of its own at a scale; appends
-# "scale kind paint rss click".
+# One start of the program or the bare window on a fresh Xvfb at a scale;
+# appends "scale kind first-paint peak-memory brochure-mapped brochure-painted",
+# then the observer's own median and largest delay and its processor time,
+# the time from the first damage of the main window's first burst to its
+# last, and whether the observer ran at real-time priority.
 run() {
-  local scale=$1 kind=$2
-  exec 3>"$tmp/display"
-  Xvfb -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -nolisten tcp 2>/dev/null &
+  local scale=$1 kind=$2 command click=()
+  if [ "$kind" = program ]; then
+    command=$program
+    click=(--click "308,32") # the centre of "KOLDAN", 57 x 57 at (280, 4)
+  else
+    command=$bare
+  fi
+  : >"$tmp/display"
+  Xvfb ${display:+"$display"} -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -nolisten tcp \
+    3>"$tmp/display" 2>/dev/null &
   xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-  local out
-  out=$(DISPLAY=":$(cat "$tmp/display")" QT_SCALE_FACTOR="$scale" timeout 30 "$probe" "$kind" 2>/dev/null) || true
+  for _ in $(seq 200); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+  [ -s "$tmp/display" ] || { echo "Xvfb did not start${display:+ on $display}" >&2; exit 1; }
+  local status=0
+  DISPLAY=":$(head -n1 "$tmp/display")" QT_SCALE_FACTOR="$scale" timeout 120 \
+    "$observer" --scale "$scale" --size 342,415 ${click[@]+"${click[@]}"} -- "$command" \
+    >"$tmp/out" 2>"$tmp/err" || status=$?
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=
-  : >"$tmp/display"
-  awk -v scale="$scale" -v kind="$kind" '/first_paint_ms/ {p=$2} /rss_kb/ {r=$2} /click_ms/ {c=$2}
-       END {if (p == "" || r == "") exit 1; print scale, kind, p, r, (c == "" ? "-" : c)}' <<<"$out" >>"$tmp/results" ||
-    { echo "startup-probe $kind gave no figures" >&2; exit 1; }
+  if [ "$status" != 0 ]; then
+    echo "startup-observer on the $kind at a scale of $scale failed:" >&2
+    cat "$tmp/err" >&2
+    exit 1
+  fi
+  awk -v scale="$scale" -v kind="$kind" '{v[$1] = $2}
+       END {print scale, kind, v["first_paint_ms"], v["peak_rss_kb"],
+              ("brochure_mapped_ms" in v ? v["brochure_mapped_ms"] : "-"),
+              ("brochure_paint_ms" in v ? v["brochure_paint_ms"] : "-"),
+              v["observer_delay_median_ms"], v["observer_delay_max_ms"], v["observer_cpu_ms"],
+              v["first_paint_ms"] - v["first_damage_ms"], v["observer_real_time"]}' \
+    "$tmp/out" >>"$tmp/results"
 }
 
-# The program's start-up threads need the second core: another process busy
-# on one of two cores makes them share the window thread's, and the ratios
-# then say more about that process than about the program.
-read -r load _ </proc/loadavg
-if awk -v load="$load" -v cores="$(nproc)" 'BEGIN { exit !(load > cores / 4) }'; then
-  echo "warning: load average $load on $(nproc) cores: other processes will slow the program's start-up threads" >&2
+read -r load_before _ </proc/loadavg
+if [ -n "$busy" ]; then
+  sh -c 'while :; do :; done' &
+  busy_pid=$!
+elif awk -v load="$load_before" -v cores="$(nproc)" 'BEGIN { exit !(load > cores / 4) }'; then
+  echo "warning: load average $load_before on $(nproc) cores: other processes share the cores with the" \
+    "program, and the figures are a busy machine's (--busy measures that on purpose)" >&2
 fi
 
 for i in $(seq "$rounds"); do
   for scale in "${scales[@]}"; do
     if [ $((i % 2)) = 1 ]; then run "$scale" bare; run "$scale" program; else run "$scale" program; run "$scale" bare; fi
-    for piece in ${pieces[@]+"${pieces[@]}"}; do run "$scale" "$piece"; done
   done
 done
+read -r load_after _ </proc/loadavg
 
-/usr/bin/python3 - "$tmp/results" "$rounds" <<'EOF'
+/usr/bin/python3 - "$tmp/results" "$rounds" "${busy:+, one core kept busy}" "$load_before" "$load_after" <<'EOF'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
 med = statistics.median
-print(f"rounds {sys.argv[2]} (interleaved, fresh Xvfb per start)")
+print(f"rounds {sys.argv[2]} (interleaved, fresh Xvfb per start{sys.argv[3]});"
+      f" load average {sys.argv[4]} before, {sys.argv[5]} after")
 for scale in sorted({r[0] for r in rows}, key=float):
     bare = [r for r in rows if r[0] == scale and r[1] == 'bare']
     prog = [r for r in rows if r[0] == scale and r[1] == 'program']
     paint_b, paint_p = [float(r[2]) for r in bare], [float(r[2]) for r in prog]
     rss_b, rss_p = [int(r[3]) for r in bare], [int(r[3]) for r in prog]
-    clicks = [float(r[4]) for r in prog if r[4] != '-']
+    mapped = [float(r[4]) for r in prog]
+    painted = [float(r[5]) for r in prog]
     print(f"scale {scale}")
-    print(f"  bare     first paint {med(paint_b):7.1f} ms   peak RSS {med(rss_b) / 1024:6.1f} MB")
-    print(f"  program  first paint {med(paint_p):7.1f} ms   peak RSS {med(rss_p) / 1024:6.1f} MB")
+    print(f"  bare     first paint {med(paint_b):7.1f} ms   peak memory {med(rss_b) / 1024:6.1f} MB")
+    print(f"  program  first paint {med(paint_p):7.1f} ms   peak memory {med(rss_p) / 1024:6.1f} MB")
     print(f"  paired ratio program/bare: first paint {med([p / b for p, b in zip(paint_p, paint_b)]):.2f} x"
-          f"   peak RSS {med([p / b for p, b in zip(rss_p, rss_b)]):.2f} x")
-    print(f"  click on KOLDAN to painted brochure: median {med(clicks):.1f} ms, max {max(clicks):.1f} ms")
-    for kind in sorted({r[1] for r in rows if r[1].startswith('program-without-')}):
-        without = [r for r in rows if r[0] == scale and r[1] == kind]
-        pairs = list(zip(without, prog))
-        print(f"  {kind[len('program-without-'):]} thread gains: without it / with it, first paint "
-              f"{med([float(w[2]) / float(p[2]) for w, p in pairs]):.3f} x, peak RSS "
-              f"{med([int(w[3]) / int(p[3]) for w, p in pairs]):.3f} x, click "
-              f"{med([float(w[4]) for w, p in pairs if w[4] != '-']):.1f} ms")
+          f"   peak memory {med([p / b for p, b in zip(rss_p, rss_b)]):.2f} x")
+    spread = [float(r[9]) for r in bare + prog]
+    print(f"  first damage to first paint (both): median {med(spread):.1f} ms, max {max(spread):.1f} ms")
+    print(f"  click on KOLDAN, from the release: brochure mapped median {med(mapped):.1f} ms,"
+          f" max {max(mapped):.1f} ms; painted median {med(painted):.1f} ms, max {max(painted):.1f} ms")
+print(f"observer: a damage read {med([float(r[6]) for r in rows]):.2f} ms after the request causing it"
+      f" (median; max {max(float(r[7]) for r in rows):.1f} ms), {med([float(r[8]) for r in rows]):.0f} ms"
+      " of processor time a start (median)")
+if any(r[10] != "1" for r in rows):
+    print(f"warning: the observer had no real-time priority in {sum(r[10] != '1' for r in rows)} starts:"
+          " on a busy machine it may read events late")
 EOF

@@ -5,9 +5,12 @@
 #   package  build, what cpack needs beside it (dpkg-shlibdeps, file) and
 #            the tools tools/package.sh checks the .deb with
 #   test     build, and what the tests, the benchmarks and the fuzz targets
-#            need (GoogleTest, Google Benchmark, clang with libFuzzer, the
-#            fonts the windows are drawn with, and tesseract with Pillow
-#            and rsvg-convert for tools/ocr_check.py); the default
+#            need (GoogleTest, Google Benchmark, xcb's DAMAGE and XTEST for
+#            the start-up observer, clang with libFuzzer, the fonts the
+#            windows are drawn with, and tesseract with Pillow and
+#            rsvg-convert for tools/ocr_check.py); the default
+#   bench    test, and Xvfb, which bench/startup.sh starts the program on,
+#            with python3-xlib for bench/pixel_poll.py
 #   display  test, and the display servers and tools tools/display-tests.sh
 #            uses: Xvfb with openbox, weston with Qt's Wayland platform,
 #            xdotool, xclip, python3-xlib, the accessibility bus
@@ -30,13 +33,14 @@ case "${1:-test}" in
   package)
     packages=("${build[@]}" dpkg-dev file
       desktop-file-utils appstream lintian xvfb python3-xlib python3-pil) ;;
-  test | display)
+  test | bench | display)
     packages=("${build[@]}"
-      libgtest-dev libgmock-dev libbenchmark-dev
+      libgtest-dev libgmock-dev libbenchmark-dev libxcb-damage0-dev libxcb-xtest0-dev
       clang libclang-rt-14-dev
       fonts-farsiweb fonts-wine fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf
       tesseract-ocr tesseract-ocr-eng python3-pil librsvg2-bin)
     case "${1:-test}" in
+      bench) packages+=(xvfb python3-xlib) ;;
       display) packages+=(
         xvfb openbox weston qt6-wayland xdotool x11-utils xclip python3-xlib python3-pil
         dbus at-spi2-core python3-gi gir1.2-atspi-2.0) ;;
@@ -47,7 +51,7 @@ case "${1:-test}" in
       mingw-w64-x86-64-dev nasm wine wine64 xvfb openbox xdotool x11-utils xclip python3-xlib
       python3-pil python3-fonttools googletest fonts-wine fonts-farsiweb fonts-liberation2
       fonts-freefont-ttf nsis zip unzip) ;;
-  *) echo "usage: $0 [build|package|test|display|windows]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|package|test|bench|display|windows]" >&2; exit 2 ;;
 esac
 
 missing=()
