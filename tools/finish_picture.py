@@ -5,7 +5,12 @@ Data flow: tools/render-pictures.sh renders resources/art/NAME.EXT.svg with
 rsvg-convert to a PNG at the SVG's own pixel size, then calls this script with
 that PNG, the SVG (for its data-* attributes) and the output path.
 
-  EXT = bmp  24-bit Windows bitmap
+  EXT = bmp  24-bit Windows bitmap; with data-jpeg-quality="Q" the pixels of
+             the picture coded as a baseline JPEG at that quality and decoded
+             again: a textured picture keeps the look of its JPEG rendering and
+             is drawn without decoding a JPEG; with data-bmp-bits="32" stored
+             as 32-bit rows, top row first (BI_BITFIELDS, 0xffRRGGBB words),
+             exactly as the program draws it, so it is drawn where it lies
   EXT = jpg  baseline JFIF JPEG
   EXT = png  32-bit RGBA (icons); with data-sizes="128 96 ..." one PNG per size
 
@@ -15,6 +20,8 @@ key colour exactly; every other pixel is blended over data-matte (the colour
 the picture is shown on, default the key) and never equals the key, so the
 program leaves out exactly the background and nothing of the drawing.
 """
+import io
+import struct
 import sys
 import xml.etree.ElementTree as ET
 from PIL import Image
@@ -43,6 +50,21 @@ def flatten(rgba, key, matte):
     return out
 
 
+def save_rgb32_bitmap(rgb, out):
+    """A 32-bit BI_BITFIELDS bitmap, rows top first, each pixel the little-endian
+    word 0xffRRGGBB."""
+    w, h = rgb.size
+    pixels = bytearray()
+    for r, g, b in rgb.getdata():
+        pixels += bytes((b, g, r, 255))
+    header = struct.pack('<IiiHHIIiiII', 40, w, -h, 1, 32, 3, len(pixels), 3780, 3780, 0, 0)
+    masks = struct.pack('<III', 0x00FF0000, 0x0000FF00, 0x000000FF)
+    offset = 14 + len(header) + len(masks)
+    with open(out, 'wb') as f:
+        f.write(b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset))
+        f.write(header + masks + pixels)
+
+
 def main():
     png, svg, out = sys.argv[1:4]
     root = ET.parse(svg).getroot()
@@ -58,7 +80,15 @@ def main():
     if key is not None and rgb.getpixel((0, rgb.height - 1)) != key:
         sys.exit(f'{out}: bottom-left pixel must show the key colour')
     if out.endswith('.bmp'):
-        rgb.save(out, 'BMP')
+        quality = root.get('data-jpeg-quality')
+        if quality:
+            coded = io.BytesIO()
+            rgb.save(coded, 'JPEG', quality=int(quality), progressive=False, optimize=False, subsampling=0)
+            rgb = Image.open(io.BytesIO(coded.getvalue())).convert('RGB')
+        if root.get('data-bmp-bits') == '32':
+            save_rgb32_bitmap(rgb, out)
+        else:
+            rgb.save(out, 'BMP')
     elif out.endswith('.jpg'):
         rgb.save(out, 'JPEG', quality=92, progressive=False, optimize=False, subsampling=0)
     else:

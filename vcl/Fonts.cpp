@@ -1,6 +1,6 @@
-// Font style -> the family made ready (its files registered or its
-// substitutes set) -> QFont, with a stand-in away from a ratio of 1 (see
-// Fonts.h).
+// Font style -> the family made ready once (its files registered, or the
+// substitute the system has, and a scalable stand-in for bitmap strikes),
+// named exactly -> QFont (see Fonts.h).
 #include "Fonts.h"
 
 #include <QCoreApplication>
@@ -8,7 +8,6 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
-#include <QSet>
 
 namespace {
 
@@ -26,22 +25,33 @@ QString FontFile(const char* file)
     return QCoreApplication::applicationDirPath() + '/' + name;
 }
 
-// Families whose bold face, from our own files, has the regular outlines.
-QSet<QString>& BoldIsRegular()
+// How a requested family is drawn, found once: the family named exactly
+// (the requested one where our files or the system provide it, else its
+// first substitute the system has), so that Qt resolves no alias for it;
+// the scalable stand-in where that family is bitmap strikes only; and
+// whether its bold face, from our own files, has the regular outlines.
+struct TPrepared {
+    QString drawn;
+    QString standIn;
+    bool boldIsRegular = false;
+};
+
+QHash<QString, TPrepared>& PreparedFamilies()
 {
-    static QSet<QString> families;
-    return families;
+    static QHash<QString, TPrepared> prepared;
+    return prepared;
 }
 
-void PrepareFamily(const QString& requested)
+const TPrepared& PrepareFamily(const QString& requested)
 {
-    static QSet<QString> prepared;
-    if (prepared.contains(requested)) return;
-    prepared.insert(requested);
-    for (const TFontFamily& family : Families()) {
-        if (requested.compare(QLatin1String(family.requested), Qt::CaseInsensitive) != 0) continue;
+    QHash<QString, TPrepared>& prepared = PreparedFamilies();
+    const auto found = prepared.constFind(requested);
+    if (found != prepared.constEnd()) return *found;
+    TPrepared family{requested, {}, false};
+    for (const TFontFamily& row : Families()) {
+        if (requested.compare(QLatin1String(row.requested), Qt::CaseInsensitive) != 0) continue;
         bool registered = false;  // a file of ours provides the family: no need to ask the system
-        for (const char* name : family.files) {
+        for (const char* name : row.files) {
             if (name == nullptr) continue;
             const QString file = FontFile(name);
             if (!QFile::exists(file)) continue;
@@ -50,37 +60,25 @@ void PrepareFamily(const QString& requested)
                 registered = true;
             }
         }
-        if (registered && family.boldIsRegular) BoldIsRegular().insert(QLatin1String(family.requested));
-        QStringList substitutes;
-        for (const char* s : family.substitutes) {
-            if (s != nullptr) substitutes << s;
+        family.boldIsRegular = registered && row.boldIsRegular;
+        if (!registered && !QFontDatabase::hasFamily(requested)) {
+            for (const char* substitute : row.substitutes) {
+                if (substitute != nullptr && QFontDatabase::hasFamily(QLatin1String(substitute))) {
+                    family.drawn = QLatin1String(substitute);
+                    break;
+                }
+            }
         }
-        if (!registered && !QFontDatabase::hasFamily(family.requested)) {
-            QFont::insertSubstitutions(family.requested, substitutes);
-        }
-    }
-}
-
-// The scalable face to draw a family's text with where it resolves to
-// bitmap strikes only; empty where it is scalable or has no stand-in. The
-// answer is the family's, whatever the size: it is found once per family,
-// since finding it loads the family's face.
-QString ScalableStandIn(const QFont& font)
-{
-    static QHash<QString, QString> known;
-    const auto found = known.constFind(font.family());
-    if (found != known.constEnd()) return *found;
-    QString standIn;
-    if (!QFontDatabase::isScalable(QFontInfo(font).family())) {
-        for (const TFontFamily& family : Families()) {
-            if (font.family() != QLatin1String(family.requested)) continue;
-            for (const char* s : family.scalable) {
-                if (s != nullptr && standIn.isEmpty() && QFontDatabase::hasFamily(s)) standIn = s;
+        if (!QFontDatabase::isScalable(family.drawn)) {
+            for (const char* standIn : row.scalable) {
+                if (standIn != nullptr && QFontDatabase::hasFamily(QLatin1String(standIn))) {
+                    family.standIn = QLatin1String(standIn);
+                    break;
+                }
             }
         }
     }
-    known.insert(font.family(), standIn);
-    return standIn;
+    return *prepared.insert(requested, family);
 }
 
 }  // namespace
@@ -89,8 +87,7 @@ void UseFontFamilies(std::span<const TFontFamily> families) { Families() = famil
 
 QString ResolvedFamily(const QString& requested)
 {
-    PrepareFamily(requested);
-    QFont font(requested);
+    QFont font(PrepareFamily(requested).drawn);
     font.setPixelSize(11);
     return QFontInfo(font).family();
 }
@@ -101,26 +98,26 @@ bool BoldDrawnTwice(const QFont& font)
     static QHash<QString, bool> known;
     const auto found = known.constFind(font.family());
     if (found != known.constEnd()) return *found;
-    PrepareFamily(font.family());
     // the face drawn: loaded for drawing it anyway
     const QFontInfo face(font);
-    const bool twice = !QFontDatabase::isScalable(face.family(), face.styleName()) ||
-                       (face.family() == font.family() && BoldIsRegular().contains(font.family()));
+    bool boldIsRegular = false;
+    for (const TPrepared& family : PreparedFamilies()) {
+        if (family.boldIsRegular && family.drawn == font.family() && face.family() == font.family()) {
+            boldIsRegular = true;
+        }
+    }
+    const bool twice = !QFontDatabase::isScalable(face.family(), face.styleName()) || boldIsRegular;
     known.insert(font.family(), twice);
     return twice;
 }
 
 QFont MakeFont(const TFontStyle& style, qreal devicePixelRatio)
 {
-    PrepareFamily(style.name);
-    QFont font(style.name);
+    const TPrepared& family = PrepareFamily(style.name);
+    QFont font(devicePixelRatio != 1 && !family.standIn.isEmpty() ? family.standIn : family.drawn);
     font.setPixelSize(style.height);
     font.setBold(style.bold);
     font.setUnderline(style.underline);
     font.setStyleStrategy(QFont::PreferAntialias);
-    if (devicePixelRatio != 1) {
-        const QString standIn = ScalableStandIn(font);
-        if (!standIn.isEmpty()) font.setFamilies({standIn});
-    }
     return font;
 }

@@ -53,7 +53,7 @@ void TForm::Load()
     const QScreen* screen = QGuiApplication::primaryScreen();
     fontRatio_ = screen != nullptr ? screen->devicePixelRatio() : 1;
     const TFormLayout layout =
-        TFormReader::Read(document.object(), {*canvas_, *graphicLayer_, *this, fontRatio_});
+        TFormReader::Read(document.object(), {*this, *canvas_, *graphicLayer_, fontRatio_});
     setObjectName(layout.name);
     setWindowTitle(layout.caption);
     // The main window is the application's own; every other window is a
@@ -329,7 +329,7 @@ void TForm::ApplyScreenRatio()
     const qreal ratio = devicePixelRatioF();
     if (ratio == fontRatio_) return;
     fontRatio_ = ratio;
-    canvas_->setFont(MakeFont(font_, ratio));
+    setFont(MakeFont(font_, ratio));
     for (TLabel* label : graphicLayer_->findChildren<TLabel*>()) label->SetScreenRatio(ratio);
     for (TBitBtn* button : canvas_->findChildren<TBitBtn*>()) button->SetScreenRatio(ratio);
 }

@@ -104,7 +104,9 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
     palette.setColor(QPalette::Window, formColor);
     palette.setColor(QPalette::WindowText, formFont.color);
     canvas.setPalette(palette);
-    canvas.setFont(MakeFont(formFont, into.ratio));
+    // The window's own font, made before any control: every control
+    // inherits it from the start, none makes the application's font first.
+    into.window.setFont(MakeFont(formFont, into.ratio));
     result.font = formFont;
 
     const QJsonObject formEvents = layout.value("events").toObject();
@@ -216,7 +218,7 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
         if (c.contains("accessibleDescription")) {
             control->setAccessibleDescription(c.value("accessibleDescription").toString());
         }
-        control->installEventFilter(&into.watcher);
+        control->installEventFilter(&into.window);
         const QJsonObject bindings = c.value("events").toObject();
         for (auto it = bindings.begin(); it != bindings.end(); ++it) {
             result.events.push_back({control, it.key(), it.value().toString()});

@@ -17,12 +17,13 @@ class QObject;
 class QWidget;
 
 // Where the controls go: windowed controls onto the canvas, pictures,
-// labels and bevels onto the graphic layer in creation order; the watcher
-// gets every control's events (moves, resizes, showing and hiding).
+// labels and bevels onto the graphic layer in creation order. The window
+// takes the layout's font and colour, which every control inherits, and gets
+// every control's events (moves, resizes, showing and hiding).
 struct TFormSurface {
+    QWidget& window;
     QWidget& canvas;
     QWidget& graphicLayer;
-    QObject& watcher;
     qreal ratio = 1;  // the device pixel ratio the fonts are made for
 };
 

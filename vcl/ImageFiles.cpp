@@ -49,6 +49,30 @@ PlainBitmap ReadBitmapHeader(const QByteArray& bytes)
     return {true, width, rows, height > 0, offset, stride};
 }
 
+// A bitmap stored as the program draws it: 32-bit rows, top row first, each
+// pixel the little-endian word 0xffRRGGBB (BI_BITFIELDS). Its rows are used
+// where they lie, without a copy; an empty image for anything else.
+QImage WrapDrawnBitmap(const QByteArray& bytes, const QSize& clip)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size < 66 || data[0] != 'B' || data[1] != 'M') return {};
+    const quint32 offset = LittleEndian(data + 10, 4);
+    const auto width = static_cast<qint32>(LittleEndian(data + 18, 4));
+    const auto height = static_cast<qint32>(LittleEndian(data + 22, 4));
+    if (LittleEndian(data + 14, 4) != 40 || LittleEndian(data + 26, 2) != 1 || LittleEndian(data + 28, 2) != 32 ||
+        LittleEndian(data + 30, 4) != 3 || LittleEndian(data + 54, 4) != 0x00FF0000u ||
+        LittleEndian(data + 58, 4) != 0x0000FF00u || LittleEndian(data + 62, 4) != 0x000000FFu) {
+        return {};
+    }
+    if (width <= 0 || width > 32767 || height >= 0 || height < -32767 || offset % 4 != 0) return {};
+    const qsizetype stride = static_cast<qsizetype>(width) * 4;
+    if (offset > static_cast<quint32>(size) || stride * -height > size - static_cast<qsizetype>(offset)) return {};
+    const QImage image(data + offset, width, -height, stride, QImage::Format_RGB32);
+    if (!clip.isValid() || (clip.width() >= width && clip.height() >= -height)) return image;
+    return image.copy(0, 0, std::min(width, clip.width()), std::min(-height, clip.height()));
+}
+
 // A plain bitmap read straight into 32-bit rows; an empty image for
 // anything else.
 QImage ReadPlainBitmap(const QByteArray& bytes, const QSize& clip)
@@ -88,7 +112,9 @@ bool IsJpeg(const QString& path) { return path.endsWith(".jpg", Qt::CaseInsensit
 
 QImage TBitmap::Load(const QByteArray& bytes, const QSize& clip)
 {
-    QImage image = ReadPlainBitmap(bytes, clip);
+    QImage image = WrapDrawnBitmap(bytes, clip);
+    if (!image.isNull()) return image;
+    image = ReadPlainBitmap(bytes, clip);
     if (!image.isNull()) return image;
     if (!image.loadFromData(bytes, "BMP")) throw std::runtime_error("Bitmap image is not valid");
     image = image.convertToFormat(QImage::Format_RGB32);
@@ -99,7 +125,9 @@ QImage TBitmap::Load(const QByteArray& bytes, const QSize& clip)
 QSize TBitmap::StoredSize(const QByteArray& bytes)
 {
     const PlainBitmap bitmap = ReadBitmapHeader(bytes);
-    return bitmap.valid ? QSize(bitmap.width, bitmap.rows) : QSize();
+    if (bitmap.valid) return {bitmap.width, bitmap.rows};
+    const QImage drawn = WrapDrawnBitmap(bytes, QSize());
+    return drawn.isNull() ? QSize() : drawn.size();
 }
 
 QImage TJPEGImage::Load(const QByteArray& bytes)

@@ -1,7 +1,9 @@
 // Picture files of the resources, read into 32-bit images: 24-bit BMP
-// (TBitmap, uncompressed ones read straight from their bytes, others by Qt)
-// and baseline JPEG (TJPEGImage, through libjpeg). A resource stored
-// uncompressed is read where it lies in the program's file, without a copy.
+// (TBitmap, uncompressed ones read straight from their bytes, others by Qt;
+// one stored as the program draws it, 32-bit rows top first, is used where
+// it lies) and baseline JPEG (TJPEGImage, through libjpeg). A resource
+// stored uncompressed is read where it lies in the program's file, without
+// a copy.
 #pragma once
 
 #include <QImage>

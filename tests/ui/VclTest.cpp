@@ -279,7 +279,8 @@ TEST_P(PictureTest, DecodesAtItsSizeWithItsKeyColour)
             ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
             const QByteArray header = bmp.read(30);
             EXPECT_EQ(header.left(2), "BM");
-            EXPECT_EQ(static_cast<int>(header[28]), 24);  // bits per pixel
+            // bits per pixel: 24, or 32 for a picture stored as it is drawn
+            EXPECT_EQ(static_cast<int>(header[28]), file.contains("brochure_background") ? 32 : 24);
             // our own reader against Qt's, whole and clipped to a box
             const QImage reference = QImage(file, "BMP").convertToFormat(QImage::Format_RGB32);
             EXPECT_EQ(picture, reference);
@@ -350,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureRow{":/pictures/maker_name.bmp", 239, 30, kCyan},
                     PictureRow{":/pictures/calc_glyph.bmp", 32, 32, kWhite},
                     PictureRow{":/pictures/globe_glyph.bmp", 32, 32, kWhite},
-                    PictureRow{":/pictures/brochure_background.jpg", 684, 459, 0},
+                    PictureRow{":/pictures/brochure_background.bmp", 684, 459, 0},
                     PictureRow{":/pictures/contact_banner.bmp", 509, 50, kNavy},
                     PictureRow{":/pictures/industries.bmp", 112, 182, kNavy},
                     PictureRow{":/pictures/arrow_up.bmp", 28, 28, kWhite},
