@@ -58,7 +58,8 @@ def save_rgb32_bitmap(rgb, out):
     for r, g, b in rgb.getdata():
         pixels += bytes((b, g, r, 255))
     header = struct.pack('<IiiHHIIiiII', 40, w, -h, 1, 32, 3, len(pixels), 3780, 3780, 0, 0)
-    masks = struct.pack('<III', 0x00FF0000, 0x0000FF00, 0x000000FF)
+    # two bytes more, so that the rows start on a 4-byte boundary of the file
+    masks = struct.pack('<III', 0x00FF0000, 0x0000FF00, 0x000000FF) + b'\0\0'
     offset = 14 + len(header) + len(masks)
     with open(out, 'wb') as f:
         f.write(b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset))

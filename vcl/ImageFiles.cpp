@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QResource>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "Jpeg.h"
@@ -65,10 +67,19 @@ QImage WrapDrawnBitmap(const QByteArray& bytes, const QSize& clip)
         LittleEndian(data + 58, 4) != 0x0000FF00u || LittleEndian(data + 62, 4) != 0x000000FFu) {
         return {};
     }
-    if (width <= 0 || width > 32767 || height >= 0 || height < -32767 || offset % 4 != 0) return {};
+    if (width <= 0 || width > 32767 || height >= 0 || height < -32767) return {};
     const qsizetype stride = static_cast<qsizetype>(width) * 4;
     if (offset > static_cast<quint32>(size) || stride * -height > size - static_cast<qsizetype>(offset)) return {};
-    const QImage image(data + offset, width, -height, stride, QImage::Format_RGB32);
+    const uchar* rows = data + offset;
+    QImage image;
+    if (reinterpret_cast<std::uintptr_t>(rows) % 4 == 0) {
+        image = QImage(rows, width, -height, stride, QImage::Format_RGB32);
+    } else {
+        // rows that do not start on a word: copied, as they are
+        image = QImage(width, -height, QImage::Format_RGB32);
+        if (image.isNull()) throw std::runtime_error("Bitmap image is too large");
+        std::memcpy(image.bits(), rows, static_cast<std::size_t>(stride * -height));
+    }
     if (!clip.isValid() || (clip.width() >= width && clip.height() >= -height)) return image;
     return image.copy(0, 0, std::min(width, clip.width()), std::min(-height, clip.height()));
 }
