@@ -5,12 +5,15 @@ Data flow: tools/render-pictures.sh renders resources/art/NAME.EXT.svg with
 rsvg-convert to a PNG at the SVG's own pixel size, then calls this script with
 that PNG, the SVG (for its data-* attributes) and the output path.
 
-  EXT = bmp  24-bit Windows bitmap; with data-jpeg-quality="Q" the pixels of
-             the picture coded as a baseline JPEG at that quality and decoded
-             again: a textured picture keeps the look of its JPEG rendering and
-             is drawn without decoding a JPEG; with data-bmp-bits="32" stored
-             as 32-bit rows, top row first (BI_BITFIELDS, 0xffRRGGBB words),
-             exactly as the program draws it, so it is drawn where it lies
+  EXT = bmp  Windows bitmap stored as the program draws it, so that it is
+             drawn where it lies in the program's file: 32-bit rows, top row
+             first, each pixel the little-endian word 0xAARRGGBB; opaque ones
+             (BI_BITFIELDS, alpha 0xff) and keyed ones (a BITMAPV4HEADER with
+             an alpha mask: the key colour's pixels have alpha 0 and keep the
+             key's colour, so the plain picture is there too). With
+             data-jpeg-quality="Q" the pixels are those of the picture coded as
+             a baseline JPEG at that quality and decoded again: a textured
+             picture keeps the look of its JPEG rendering
   EXT = jpg  baseline JFIF JPEG
   EXT = png  32-bit RGBA (icons); with data-sizes="128 96 ..." one PNG per size
 
@@ -50,20 +53,26 @@ def flatten(rgba, key, matte):
     return out
 
 
-def save_rgb32_bitmap(rgb, out):
-    """A 32-bit BI_BITFIELDS bitmap, rows top first, each pixel the little-endian
-    word 0xffRRGGBB."""
+def save_drawn_bitmap(rgb, key, out):
+    """The bitmap as the program draws it (see above). The header is padded so
+    that the rows, and the file's length, are whole 4-byte words."""
     w, h = rgb.size
     pixels = bytearray()
     for r, g, b in rgb.getdata():
-        pixels += bytes((b, g, r, 255))
-    header = struct.pack('<IiiHHIIiiII', 40, w, -h, 1, 32, 3, len(pixels), 3780, 3780, 0, 0)
-    # two bytes more, so that the rows start on a 4-byte boundary of the file
-    masks = struct.pack('<III', 0x00FF0000, 0x0000FF00, 0x000000FF) + b'\0\0'
-    offset = 14 + len(header) + len(masks)
+        alpha = 0 if key is not None and (r, g, b) == key else 255
+        pixels += bytes((b, g, r, alpha))
+    masks = (0x00FF0000, 0x0000FF00, 0x000000FF)
+    if key is None:
+        header = struct.pack('<IiiHHIIiiII', 40, w, -h, 1, 32, 3, len(pixels), 3780, 3780, 0, 0)
+        header += struct.pack('<III', *masks)
+    else:
+        header = struct.pack('<IiiHHIIiiII', 108, w, -h, 1, 32, 3, len(pixels), 3780, 3780, 0, 0)
+        header += struct.pack('<IIII', *masks, 0xFF000000) + b'sRGB' + bytes(36 + 12)
+    header += bytes(-(14 + len(header)) % 4)
+    offset = 14 + len(header)
     with open(out, 'wb') as f:
         f.write(b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset))
-        f.write(header + masks + pixels)
+        f.write(header + pixels)
 
 
 def main():
@@ -86,10 +95,7 @@ def main():
             coded = io.BytesIO()
             rgb.save(coded, 'JPEG', quality=int(quality), progressive=False, optimize=False, subsampling=0)
             rgb = Image.open(io.BytesIO(coded.getvalue())).convert('RGB')
-        if root.get('data-bmp-bits') == '32':
-            save_rgb32_bitmap(rgb, out)
-        else:
-            rgb.save(out, 'BMP')
+        save_drawn_bitmap(rgb, key, out)
     elif out.endswith('.jpg'):
         rgb.save(out, 'JPEG', quality=92, progressive=False, optimize=False, subsampling=0)
     else:

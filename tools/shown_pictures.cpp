@@ -3,7 +3,8 @@
 //   shown-pictures PICTURE WxH [WxH ...]
 // For PICTURE (NAME.EXT) and, where it exists, NAME@2x.EXT, writes
 // shown/NAME-WxH.bmp and shown/NAME-WxH@2x.bmp beside it: the picture
-// decoded and drawn stretched without smoothing into each size, at 1 and 2.
+// decoded and drawn stretched without smoothing into each size, at 1 and 2,
+// stored as the program draws it.
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
                 if (size.size() != 2) throw std::runtime_error(std::string("not a size: ") + argv[i]);
                 const QSize shown(size[0].toInt(), size[1].toInt());
                 const QString out = ShownCopyPath(path, shown, ratio);
-                if (!StretchedCopy(whole, shown).convertToFormat(QImage::Format_RGB888).save(out, "BMP")) {
+                if (!TBitmap::SaveOpaque(StretchedCopy(whole, shown), out)) {
                     throw std::runtime_error("cannot write " + out.toStdString());
                 }
             }

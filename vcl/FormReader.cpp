@@ -143,14 +143,7 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
             image->SetStretch(c.value("stretch").toBool(false));
             image->SetTransparent(c.value("transparent").toBool(false));
             image->SetAutoSize(c.value("autoSize").toBool(false));
-            // A plain picture drawn unscaled in a box that never changes is
-            // decoded only as far as the box shows it.
-            const bool fixedBox = !c.value("stretch").toBool(false) && !c.value("autoSize").toBool(false) &&
-                                  !c.value("transparent").toBool(false) &&
-                                  c.value("align").toString("alNone") == "alNone";
-            if (c.contains("picture")) {
-                image->SetPicture(TPicture(c.value("picture").toString(), fixedBox ? image->size() : QSize()));
-            }
+            if (c.contains("picture")) image->SetPicture(TPicture(c.value("picture").toString()));
             control = image;
         } else if (kind == "TBevel") {
             CheckKeys(c, kBevelKeys, where);

@@ -1,5 +1,5 @@
-// Bytes of a picture file -> header check -> rows in a QImage (see
-// ImageFiles.h).
+// Bytes of a picture file -> header checked -> a QImage over the rows where
+// they lie, or decoded (see ImageFiles.h).
 #include "ImageFiles.h"
 
 #include <QFile>
@@ -20,100 +20,62 @@ quint32 LittleEndian(const uchar* at, int bytes)
     return value;
 }
 
-// The layout of a 24-bit uncompressed bitmap, what the render script
-// writes; invalid for anything else or for pixel rows the bytes do not hold.
-struct PlainBitmap {
-    bool valid = false;
-    int width = 0;
-    int rows = 0;
-    bool bottomUp = true;
-    quint32 offset = 0;
-    qsizetype stride = 0;
-};
-
-PlainBitmap ReadBitmapHeader(const QByteArray& bytes)
+void PutLittleEndian(QByteArray& out, quint32 value, int bytes)
 {
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    if (size < 54 || data[0] != 'B' || data[1] != 'M') return {};
-    const quint32 offset = LittleEndian(data + 10, 4);
-    const quint32 header = LittleEndian(data + 14, 4);
-    const auto width = static_cast<qint32>(LittleEndian(data + 18, 4));
-    const auto height = static_cast<qint32>(LittleEndian(data + 22, 4));
-    const quint32 planes = LittleEndian(data + 26, 2);
-    const quint32 bits = LittleEndian(data + 28, 2);
-    const quint32 compression = LittleEndian(data + 30, 4);
-    if (header < 40 || planes != 1 || bits != 24 || compression != 0) return {};
-    if (width <= 0 || width > 32767 || height == 0 || height < -32767 || height > 32767) return {};
-    const int rows = height > 0 ? height : -height;
-    const qsizetype stride = (static_cast<qsizetype>(width) * 3 + 3) / 4 * 4;
-    if (offset > static_cast<quint32>(size) || stride * rows > size - static_cast<qsizetype>(offset)) return {};
-    return {true, width, rows, height > 0, offset, stride};
+    for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// A bitmap stored as the program draws it: 32-bit rows, top row first, each
-// pixel the little-endian word 0xffRRGGBB (BI_BITFIELDS). Its rows are used
-// where they lie, without a copy; an empty image for anything else.
-QImage WrapDrawnBitmap(const QByteArray& bytes, const QSize& clip)
+constexpr quint32 kRed = 0x00FF0000u, kGreen = 0x0000FF00u, kBlue = 0x000000FFu, kAlpha = 0xFF000000u;
+
+// Where a bitmap stored as the program draws it keeps its rows, and whether
+// it is keyed; invalid for any other bitmap, or for rows the bytes do not
+// hold.
+struct TDrawnBitmap {
+    bool valid = false;
+    bool keyed = false;
+    int width = 0;
+    int height = 0;
+    quint32 offset = 0;
+};
+
+TDrawnBitmap ReadDrawnHeader(const QByteArray& bytes)
 {
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
     const qsizetype size = bytes.size();
     if (size < 66 || data[0] != 'B' || data[1] != 'M') return {};
-    const quint32 offset = LittleEndian(data + 10, 4);
+    const quint32 header = LittleEndian(data + 14, 4);
     const auto width = static_cast<qint32>(LittleEndian(data + 18, 4));
     const auto height = static_cast<qint32>(LittleEndian(data + 22, 4));
-    if (LittleEndian(data + 14, 4) != 40 || LittleEndian(data + 26, 2) != 1 || LittleEndian(data + 28, 2) != 32 ||
-        LittleEndian(data + 30, 4) != 3 || LittleEndian(data + 54, 4) != 0x00FF0000u ||
-        LittleEndian(data + 58, 4) != 0x0000FF00u || LittleEndian(data + 62, 4) != 0x000000FFu) {
+    const quint32 offset = LittleEndian(data + 10, 4);
+    const bool keyed = header >= 108;
+    if ((header != 40 && !keyed) || static_cast<qsizetype>(14 + header) > size) return {};
+    if (LittleEndian(data + 26, 2) != 1 || LittleEndian(data + 28, 2) != 32 || LittleEndian(data + 30, 4) != 3) return {};
+    if (LittleEndian(data + 54, 4) != kRed || LittleEndian(data + 58, 4) != kGreen ||
+        LittleEndian(data + 62, 4) != kBlue || (keyed && LittleEndian(data + 66, 4) != kAlpha)) {
         return {};
     }
     if (width <= 0 || width > 32767 || height >= 0 || height < -32767) return {};
-    const qsizetype stride = static_cast<qsizetype>(width) * 4;
-    if (offset > static_cast<quint32>(size) || stride * -height > size - static_cast<qsizetype>(offset)) return {};
-    const uchar* rows = data + offset;
-    QImage image;
-    if (reinterpret_cast<std::uintptr_t>(rows) % 4 == 0) {
-        image = QImage(rows, width, -height, stride, QImage::Format_RGB32);
-    } else {
-        // rows that do not start on a word: copied, as they are
-        image = QImage(width, -height, QImage::Format_RGB32);
-        if (image.isNull()) throw std::runtime_error("Bitmap image is too large");
-        std::memcpy(image.bits(), rows, static_cast<std::size_t>(stride * -height));
-    }
-    if (!clip.isValid() || (clip.width() >= width && clip.height() >= -height)) return image;
-    return image.copy(0, 0, std::min(width, clip.width()), std::min(-height, clip.height()));
+    const qsizetype rows = static_cast<qsizetype>(width) * 4 * -height;
+    if (offset > static_cast<quint32>(size) || rows > size - static_cast<qsizetype>(offset)) return {};
+    return {true, keyed, width, -height, offset};
 }
 
-// A plain bitmap read straight into 32-bit rows; an empty image for
-// anything else.
-QImage ReadPlainBitmap(const QByteArray& bytes, const QSize& clip)
-{
-    const PlainBitmap bitmap = ReadBitmapHeader(bytes);
-    if (!bitmap.valid) return {};
-    const QSize shown = clip.isValid() ? QSize(std::min(bitmap.width, clip.width()), std::min(bitmap.rows, clip.height()))
-                                       : QSize(bitmap.width, bitmap.rows);
-    QImage image(shown, QImage::Format_RGB32);
-    if (image.isNull()) throw std::runtime_error("Bitmap image is too large");
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-    for (int y = 0; y < shown.height(); ++y) {
-        const uchar* from = data + bitmap.offset + bitmap.stride * (bitmap.bottomUp ? bitmap.rows - 1 - y : y);
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < shown.width(); ++x, from += 3) to[x] = qRgb(from[2], from[1], from[0]);
-    }
-    return image;
-}
+// A picture file's bytes: a resource stored uncompressed where it lies, for
+// as long as the program runs (lasting); anything else read whole.
+struct TFileBytes {
+    QByteArray bytes;
+    bool lasting = false;
+};
 
-// A picture file's bytes: an uncompressed resource where it lies, anything
-// else read whole.
-QByteArray FileBytes(const QString& path)
+TFileBytes FileBytes(const QString& path)
 {
     const QResource resource(path);
     if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+        return {QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size()), true};
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("picture not found: " + path.toStdString());
-    return file.readAll();
+    return {file.readAll(), false};
 }
 
 bool IsBitmap(const QString& path) { return path.endsWith(".bmp", Qt::CaseInsensitive); }
@@ -121,24 +83,55 @@ bool IsJpeg(const QString& path) { return path.endsWith(".jpg", Qt::CaseInsensit
 
 }  // namespace
 
-QImage TBitmap::Load(const QByteArray& bytes, const QSize& clip)
+// The rows are used where they lie when they last and start on a word (the
+// render script and the resource layout make sure they do), else copied as
+// they are.
+QImage TBitmap::Load(const QByteArray& bytes, bool lasting)
 {
-    QImage image = WrapDrawnBitmap(bytes, clip);
-    if (!image.isNull()) return image;
-    image = ReadPlainBitmap(bytes, clip);
-    if (!image.isNull()) return image;
-    if (!image.loadFromData(bytes, "BMP")) throw std::runtime_error("Bitmap image is not valid");
-    image = image.convertToFormat(QImage::Format_RGB32);
-    return clip.isValid() ? image.copy(0, 0, std::min(image.width(), clip.width()), std::min(image.height(), clip.height()))
-                          : image;
+    const TDrawnBitmap bitmap = ReadDrawnHeader(bytes);
+    if (!bitmap.valid) {
+        QImage image;
+        if (!image.loadFromData(bytes, "BMP")) throw std::runtime_error("Bitmap image is not valid");
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+    const QImage::Format format = bitmap.keyed ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const uchar* rows = reinterpret_cast<const uchar*>(bytes.constData()) + bitmap.offset;
+    const qsizetype stride = static_cast<qsizetype>(bitmap.width) * 4;
+    if (lasting && reinterpret_cast<std::uintptr_t>(rows) % 4 == 0) return QImage(rows, bitmap.width, bitmap.height, stride, format);
+    QImage image(bitmap.width, bitmap.height, format);
+    if (image.isNull()) throw std::runtime_error("Bitmap image is too large");
+    std::memcpy(image.bits(), rows, static_cast<std::size_t>(stride * bitmap.height));
+    return image;
 }
 
 QSize TBitmap::StoredSize(const QByteArray& bytes)
 {
-    const PlainBitmap bitmap = ReadBitmapHeader(bytes);
-    if (bitmap.valid) return {bitmap.width, bitmap.rows};
-    const QImage drawn = WrapDrawnBitmap(bytes, QSize());
-    return drawn.isNull() ? QSize() : drawn.size();
+    const TDrawnBitmap bitmap = ReadDrawnHeader(bytes);
+    return bitmap.valid ? QSize(bitmap.width, bitmap.height) : QSize();
+}
+
+bool TBitmap::SaveOpaque(const QImage& picture, const QString& path)
+{
+    const QImage rows = picture.convertToFormat(QImage::Format_RGB32);
+    const qsizetype pixels = static_cast<qsizetype>(rows.width()) * rows.height() * 4;
+    QByteArray out("BM");
+    PutLittleEndian(out, static_cast<quint32>(68 + pixels), 4);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, 68, 4);  // two bytes after the masks: the rows start on a word
+    for (const quint32 field : {40u, static_cast<quint32>(rows.width()), static_cast<quint32>(-rows.height())}) {
+        PutLittleEndian(out, field, 4);
+    }
+    PutLittleEndian(out, 1, 2);
+    PutLittleEndian(out, 32, 2);
+    for (const quint32 field : {3u, static_cast<quint32>(pixels), 3780u, 3780u, 0u, 0u, kRed, kGreen, kBlue}) {
+        PutLittleEndian(out, field, 4);
+    }
+    PutLittleEndian(out, 0, 2);
+    for (int y = 0; y < rows.height(); ++y) {
+        out.append(reinterpret_cast<const char*>(rows.constScanLine(y)), rows.width() * 4);
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }
 
 QImage TJPEGImage::Load(const QByteArray& bytes)
@@ -153,16 +146,16 @@ QImage TJPEGImage::Load(const QByteArray& bytes)
     return image;
 }
 
-QImage LoadPicture(const QString& path, const QSize& clip)
+QImage LoadPicture(const QString& path)
 {
     if (!IsBitmap(path) && !IsJpeg(path)) throw std::runtime_error("unknown picture type: " + path.toStdString());
-    const QByteArray bytes = FileBytes(path);
-    return IsBitmap(path) ? TBitmap::Load(bytes, clip) : TJPEGImage::Load(bytes);
+    const TFileBytes file = FileBytes(path);
+    return IsBitmap(path) ? TBitmap::Load(file.bytes, file.lasting) : TJPEGImage::Load(file.bytes);
 }
 
 QSize StoredPictureSize(const QString& path)
 {
-    return IsBitmap(path) ? TBitmap::StoredSize(FileBytes(path)) : QSize();
+    return IsBitmap(path) ? TBitmap::StoredSize(FileBytes(path).bytes) : QSize();
 }
 
 QImage KeyedOut(const QImage& picture)

@@ -1,9 +1,8 @@
-// Picture files of the resources, read into 32-bit images: 24-bit BMP
-// (TBitmap, uncompressed ones read straight from their bytes, others by Qt;
-// one stored as the program draws it, 32-bit rows top first, is used where
-// it lies) and baseline JPEG (TJPEGImage, through libjpeg). A resource
-// stored uncompressed is read where it lies in the program's file, without
-// a copy.
+// Picture files of the resources as 32-bit images. A bitmap is stored as the
+// program draws it (32-bit rows, top row first, each pixel the word
+// 0xAARRGGBB: opaque, or keyed with its key colour's pixels at alpha 0) and
+// used where it lies in the program's file, without decoding or a copy; any
+// other BMP is read by Qt. Baseline JPEG is decoded through libjpeg.
 #pragma once
 
 #include <QImage>
@@ -12,11 +11,15 @@
 
 class TBitmap {
 public:
-    // With a clip, only that much of the top-left corner is decoded.
-    static QImage Load(const QByteArray& bytes, const QSize& clip = QSize());  // throws std::runtime_error
-    // The size in a 24-bit bitmap's header, without decoding; invalid for
-    // anything else.
+    // RGB32, or ARGB32 for a keyed bitmap. With lasting bytes (a resource's,
+    // alive as long as the program) a bitmap stored as the program draws it
+    // is used where it lies.
+    static QImage Load(const QByteArray& bytes, bool lasting = false);  // throws std::runtime_error
+    // The size in a bitmap's header, without decoding; invalid where there is
+    // none.
     static QSize StoredSize(const QByteArray& bytes);
+    // Writes picture as the program draws it, opaque (alpha dropped).
+    static bool SaveOpaque(const QImage& picture, const QString& path);
 };
 
 class TJPEGImage {
@@ -24,9 +27,8 @@ public:
     static QImage Load(const QByteArray& bytes);  // throws EJPEGError
 };
 
-// Reads a picture by its file name's ending (.bmp or .jpg), as RGB32. With a
-// clip, a bitmap is decoded only as far as that much of its top-left corner.
-QImage LoadPicture(const QString& path, const QSize& clip = QSize());  // throws std::runtime_error
+// Reads a picture by its file name's ending (.bmp or .jpg).
+QImage LoadPicture(const QString& path);  // throws std::runtime_error
 // A bitmap's size from its header, without decoding; invalid for a JPEG.
 QSize StoredPictureSize(const QString& path);
 

@@ -11,7 +11,6 @@
 
 struct TPicture::Data {
     QString path;
-    QSize clip;
     QImage whole[2][2];  // [rendering][keyed]; rendering 0: 96 dpi, 1: twice the size
     std::map<std::tuple<int, int, int, bool>, QImage> copies;  // width, height, rendering, keyed
     bool doubleLooked = false;  // whether NAME@2x.EXT was looked for
@@ -26,28 +25,30 @@ struct TPicture::Data {
         return devicePixelRatio > 1 && hasDouble ? 1 : 0;
     }
 
+    // A bitmap stored keyed has its key left out already; the plain view of
+    // it shows the key colour its pixels keep.
     QImage Decode(int rendering, bool keyed) const
     {
-        QImage image = rendering == 0 ? LoadPicture(path, clip) : LoadPicture(DoubleSizePath(path), clip * 2);
-        if (keyed) image = KeyedOut(image);
+        QImage image = LoadPicture(rendering == 0 ? path : DoubleSizePath(path));
+        if (image.hasAlphaChannel() && !keyed) {
+            image = image.convertToFormat(QImage::Format_RGB32);
+        } else if (keyed && !image.hasAlphaChannel()) {
+            image = KeyedOut(image);
+        }
         image.setDevicePixelRatio(rendering + 1);
         return image;
     }
 };
 
-TPicture::TPicture(const QString& path, const QSize& clip) : data_(std::make_shared<Data>())
+TPicture::TPicture(const QString& path) : data_(std::make_shared<Data>())
 {
     if (!QFile::exists(path)) throw std::runtime_error("picture not found: " + path.toStdString());
     data_->path = path;
-    data_->clip = clip;
 }
 
 QSize TPicture::StoredSize() const
 {
-    if (IsNull()) return {};
-    const QSize stored = StoredPictureSize(data_->path);
-    if (!stored.isValid() || !data_->clip.isValid()) return stored;
-    return stored.boundedTo(data_->clip);
+    return IsNull() ? QSize() : StoredPictureSize(data_->path);
 }
 
 bool TPicture::HoldsDoubleSize() const
@@ -70,7 +71,7 @@ QImage TPicture::At(qreal devicePixelRatio, bool keyed) const
     QImage& held = d.whole[rendering][keyed ? 1 : 0];
     if (held.isNull()) {
         const QImage& plain = d.whole[rendering][0];
-        if (keyed && !plain.isNull()) {
+        if (keyed && !plain.isNull() && !plain.hasAlphaChannel()) {
             held = KeyedOut(plain);
             held.setDevicePixelRatio(rendering + 1);
         } else {

@@ -1,15 +1,14 @@
 // One picture of the resources as the picture controls draw it.
 //
 //   NAME.EXT (96 dpi) or NAME@2x.EXT (twice the size, used above a ratio
-//   of 1 where it exists) -> decoded when first drawn, kept plain or keyed
+//   of 1 where it exists) -> read when first drawn (a bitmap stored as the
+//   program draws it is used where it lies, keyed or not), kept plain or keyed
 //   -> a stretched picture: a copy at the size it is shown at, made once,
 //      from a copy rendered ahead beside the picture where there is one
 //      (shown/NAME-WxH.bmp, shown/NAME-WxH@2x.bmp), else from the whole
 //      picture, which is then let go.
 //
-// Making a picture only checks that its file exists. A clipped picture is
-// shown unscaled in a fixed box: only that much of its top-left corner is
-// ever decoded. Copies share their data.
+// Making a picture only checks that its file exists. Copies share their data.
 #pragma once
 
 #include <QImage>
@@ -20,11 +19,11 @@
 class TPicture {
 public:
     TPicture() = default;
-    explicit TPicture(const QString& path, const QSize& clip = QSize());  // throws std::runtime_error
+    explicit TPicture(const QString& path);  // throws std::runtime_error
 
     bool IsNull() const { return data_ == nullptr; }
     // The 96-dpi rendering's size from its header, without decoding, for a
-    // bitmap (bounded by the clip); else an invalid size.
+    // bitmap; else an invalid size.
     QSize StoredSize() const;
     // The rendering to draw at that device pixel ratio, carrying its own
     // ratio (1 or 2), so that it covers the 96-dpi size in logical pixels.

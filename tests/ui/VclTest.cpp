@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QDir>
+#include <QResource>
 #include <QFile>
 #include <QPainter>
 #include <QImageReader>
@@ -279,20 +280,37 @@ TEST_P(PictureTest, DecodesAtItsSizeWithItsKeyColour)
             ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
             const QByteArray header = bmp.read(30);
             EXPECT_EQ(header.left(2), "BM");
-            // bits per pixel: 24, or 32 for a picture stored as it is drawn
-            EXPECT_EQ(static_cast<int>(header[28]), file.contains("brochure_background") ? 32 : 24);
-            // our own reader against Qt's, whole and clipped to a box
-            const QImage reference = QImage(file, "BMP").convertToFormat(QImage::Format_RGB32);
-            EXPECT_EQ(picture, reference);
-            const QSize box(reference.width() / 2 + 1, reference.height() / 3 + 1);
-            EXPECT_EQ(LoadPicture(file, box), reference.copy(QRect(QPoint(0, 0), box)));
-            // sized from its header where it is stored uncompressed, exactly as decoded
-            if (scale == 1 && TPicture(file).StoredSize().isValid()) {
+            EXPECT_EQ(static_cast<int>(header[28]), 32);  // bits per pixel: stored as drawn
+            // keyed exactly where the key colour is, as Qt's own reader sees it
+            const QImage reference(file, "BMP");
+            EXPECT_EQ(picture.hasAlphaChannel(), row.key != 0);
+            EXPECT_EQ(picture.convertToFormat(QImage::Format_ARGB32), reference.convertToFormat(QImage::Format_ARGB32));
+            // sized from its header, exactly as read
+            if (scale == 1) {
                 EXPECT_EQ(TPicture(file).StoredSize(), picture.size());
-                EXPECT_EQ(TPicture(file, box).StoredSize(), box);
             }
         }
     }
+}
+
+// Every bitmap of the resources is used where it lies in the program's
+// file: its rows start on a word, and reading it copies nothing.
+TEST(PictureTest, BitmapsAreDrawnWhereTheyLie)
+{
+    int checked = 0;
+    for (const QString& folder : {QString(":/pictures"), QString(":/pictures/shown")}) {
+        for (const QString& name : QDir(folder).entryList({"*.bmp"})) {
+            const QString path = folder + '/' + name;
+            const QResource resource(path);
+            ASSERT_TRUE(resource.isValid()) << path.toStdString();
+            const QImage picture = LoadPicture(path);
+            const auto* first = reinterpret_cast<const uchar*>(resource.data());
+            EXPECT_GE(picture.constBits(), first) << path.toStdString();
+            EXPECT_LT(picture.constBits(), first + resource.size()) << path.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 48);  // 14 pictures and 10 thumbnails, each at 1 and 2
 }
 
 // The sample pictures' thumbnails are rendered ahead of time: each copy is
