@@ -461,7 +461,6 @@ def wizard(build):
             s.close(main)
         status = launcher.wait(60)
         report(status == 0, f'the installer ends with status {status}')
-        report(wait_wineserver(30), 'closing its window ends the program, and nothing else of the installer runs')
     finally:
         if launcher.poll() is None:
             launcher.kill()
@@ -633,10 +632,20 @@ def main():
     if len(sys.argv) != 3 or sys.argv[1] not in GROUPS:
         sys.exit(__doc__)
     group, build = sys.argv[1], os.path.abspath(sys.argv[2])
-    if group != 'headers' and installer_of(build) is None:
+    if group == 'headers':
+        headers(build)
+    elif installer_of(build) is None:
         report(False, f'one installer in {build} (tools/windows.sh package makes it)')
     else:
-        GROUPS[group](build)
+        try:
+            GROUPS[group](build)
+        finally:
+            # Each group leaves the prefix with nothing running, so the next
+            # starts as a user would; what is left is ended.
+            ended = wait_wineserver(120)
+            if not ended:
+                subprocess.run(['wineserver', '-k'], check=False)
+            report(ended, 'every Windows process the checks started has ended')
     return 1 if dc.failures else 0
 
 
