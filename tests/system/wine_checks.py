@@ -201,6 +201,14 @@ def wine(*args, check=True):
     return run_to_files(['wine', *args], check=check)
 
 
+def exit_status(process, seconds):
+    """The process's exit status once it ends, None if it is still running."""
+    try:
+        return process.wait(seconds)
+    except subprocess.TimeoutExpired:
+        return None
+
+
 def wait_wineserver(seconds=120):
     """Waits until every Windows process of the prefix has ended (the
     wineserver ends after the last); False when that takes longer."""
@@ -345,7 +353,7 @@ def older_windows(build):
             s.shot(window, os.path.join(build, 'screenshots', 'windows-installer-refuses.png'))
             xdotool('windowactivate', '--sync', window.id)
             xdotool('key', 'Return')
-        status = run.wait(60)
+        status = exit_status(run, 60)
         nothing, seen = refused(installed)
         report(status == 2 and wait_wineserver() and nothing,
                f'{name}: with its message closed, the installer ends with status {status}, nothing installed '
@@ -459,7 +467,7 @@ def wizard(build):
                    and all(program.get(k) == token.get(k) for k in keys) and program.get('elevated') == 'no',
                    f'the program is the installer\'s child (installer {pid}) with its token, not elevated: {found}')
             s.close(main)
-        status = launcher.wait(60)
+        status = exit_status(launcher, 60)
         report(status == 0, f'the installer ends with status {status}')
     finally:
         if launcher.poll() is None:

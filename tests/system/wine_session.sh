@@ -73,12 +73,25 @@ start() {
   done
   [ -s "$dir/display" ] || { cat "$dir/xvfb.log" >&2; return 1; }
   display=:$(cat "$dir/display")
-  DISPLAY=$display openbox --sm-disable </dev/null >"$dir/openbox.log" 2>&1 &
-  remember $!
-  for _ in $(seq 100); do
-    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
+  # openbox, until it manages the screen (on a loaded machine it has been
+  # seen failing to open a display Xvfb had just announced).
+  local attempt openbox managing=no
+  for attempt in 1 2 3; do
+    DISPLAY=$display openbox --sm-disable </dev/null >>"$dir/openbox.log" 2>&1 &
+    openbox=$!
+    for _ in $(seq 100); do
+      if DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        managing=yes
+        break
+      fi
+      kill -0 $openbox 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ $managing = yes ]; then remember $openbox; break; fi
+    kill $openbox 2>/dev/null || true
+    echo "openbox did not manage $display (attempt $attempt)" >&2
   done
+  [ $managing = yes ] || { cat "$dir/openbox.log" >&2; return 1; }
   cat >"$dir/env" <<ENV
 export DISPLAY=$display
 export WINEPREFIX=$dir/prefix WINEARCH=win64 WINEDEBUG=-all
