@@ -293,18 +293,22 @@ class Installed:
         self.exe_windows = self.folder_windows + '\\' + EXE
         programs = os.path.join(unix_path(expand(r'%APPDATA%')), 'Microsoft', 'Windows', 'Start Menu', 'Programs')
         self.shortcut = os.path.join(os.path.realpath(programs), NAME + '.lnk')
+        # Where an installer for all users puts them.
+        self.elsewhere = [os.path.realpath(unix_path(expand(r'%ProgramW6432%') + '\\' + NAME)),
+                          os.path.join(os.path.realpath(unix_path(expand(r'%ProgramData%'))), 'Microsoft', 'Windows',
+                                       'Start Menu', 'Programs', NAME + '.lnk')]
 
     def files(self):
         return sorted(os.path.relpath(p, self.folder) for p in tree(self.folder) if os.path.isfile(p))
 
     def left(self):
         """Whatever of the installation is still there."""
-        left = tree(self.folder) + ([self.shortcut] if os.path.lexists(self.shortcut) else [])
+        left = [p for place in [self.folder, self.shortcut] + self.elsewhere for p in tree(place)]
         return [os.path.relpath(p, os.environ['WINEPREFIX']) for p in left]
 
 
 def tree(folder):
-    """The folder and everything in it, if it is there."""
+    """The folder (or file) and everything in it, if it is there."""
     if not os.path.lexists(folder):
         return []
     out = [folder]
@@ -316,8 +320,8 @@ def tree(folder):
 def refused(installed):
     """What says an installer run refused: nothing of the installation, no entry."""
     left = installed.left()
-    entry = reg_values(UNINSTALL_KEY)
-    return not left and entry is None, f'left: {left}, Add/Remove Programs entry: {entry}'
+    entries = [e for e in (reg_values(UNINSTALL_KEY), reg_values(UNINSTALL_KEY.replace('HKCU', 'HKLM'))) if e]
+    return not left and not entries, f'left: {left}, Add/Remove Programs entries: {entries}'
 
 
 def older_windows(build):
@@ -378,8 +382,9 @@ def install(build):
     report(files == sorted(staged + ['uninstall.exe']),
            f'installed into the user\'s programs folder {installed.folder_windows}: {files} '
            f'(the installed folder and the uninstaller: {sorted(staged + ["uninstall.exe"])})')
-    same = all(open(os.path.join(stage, f), 'rb').read() == open(os.path.join(installed.folder, f), 'rb').read()
-               for f in staged if f in files)
+    same = bool(staged) and all(
+        f in files and open(os.path.join(stage, f), 'rb').read() == open(os.path.join(installed.folder, f), 'rb').read()
+        for f in staged)
     report(same, 'each installed file is the one built')
     if os.path.exists(os.path.join(installed.folder, 'uninstall.exe')):
         manifest = manifest_of(pefile.PE(os.path.join(installed.folder, 'uninstall.exe')))
