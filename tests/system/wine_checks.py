@@ -459,6 +459,9 @@ def wizard(build):
             if window is None:
                 report(False, f'the installer\'s window is on the X server for its {page} page')
                 return
+            if page in ('folder', 'last'):
+                os.makedirs(os.path.join(build, 'screenshots'), exist_ok=True)
+                s.shot(window, os.path.join(build, 'screenshots', f'windows-installer-{page}-page.png'))
             xdotool('windowactivate', '--sync', window.id)
             xdotool('key', 'Return')
 
