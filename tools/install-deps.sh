@@ -19,7 +19,8 @@
 #            host tools, dpkg-dev for the source packages, GoogleTest's
 #            sources, Wine 64-bit on Xvfb with openbox, Wine's and the
 #            program's fonts (and fontTools to name them as Windows does),
-#            xdotool, xclip, python3-xlib, NSIS and zip
+#            xdotool, xclip, python3-xlib, pefile to read the executables'
+#            headers, NSIS and zip
 # Runs apt-get as root, or through sudo, waiting for another package manager
 # to finish (tools/apt.sh).
 set -euo pipefail
@@ -49,7 +50,7 @@ case "${1:-test}" in
     packages=(cmake ninja-build perl python3 qt6-base-dev qt6-base-dev-tools dpkg-dev
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
       mingw-w64-x86-64-dev nasm wine wine64 xvfb openbox xdotool x11-utils xclip python3-xlib
-      python3-pil python3-fonttools googletest fonts-wine fonts-farsiweb fonts-liberation2
+      python3-pil python3-pefile python3-fonttools googletest fonts-wine fonts-farsiweb fonts-liberation2
       fonts-freefont-ttf nsis zip unzip) ;;
   *) echo "usage: $0 [build|package|test|bench|display|windows]" >&2; exit 2 ;;
 esac

@@ -7,13 +7,14 @@
 #      googletest sources, each once into a cache outside the checkout
 #      ($SHAFT_WINDOWS_CACHE, default ~/.cache/shaft-weight-windows), in a
 #      folder named by a hash of its source version, options, toolchain and
-#      compiler: a change of any of them builds it again, nothing else does;
+#      compiler: a change of any of them builds it again, nothing else does.
+#      Of the sources only their licence files stay, in that folder;
 #   3. builds the program and its tests with the preset "windows"
 #      (cmake/mingw-w64-x86_64.cmake) into build/windows;
-#   4. runs the core tests and the window tests under Wine on Xvfb;
-#   5. makes the installer and the portable zip (cpack: NSIS and ZIP);
+#   4. runs the core tests and the window tests under Wine on Xvfb (ctest);
+#   5. makes the installer and the portable zip (NSIS and zip);
 #   6. checks the installer and the installed program in a fresh Wine prefix
-#      (tools/wine-checks.sh).
+#      (ctest's tests labelled "windows", tests/system/wine_checks.py).
 # With a stage's name (deps, third-party, build, test, package, check) runs
 # that stage alone. Exits non-zero on any failure.
 set -euo pipefail
@@ -54,22 +55,33 @@ patches() {
   return 0
 }
 
-# source PACKAGE: unpacks Debian's source package (downloaded once into
-# $cache/src) with our patches applied, and prints the folder. The folder's
-# name carries its version and a hash of the patches, so a cache key made
-# from it changes with either.
-source_of() {
-  local package=$1 version dsc dir patch mark
+# source_name PACKAGE: the name of Debian's source package with our patches:
+# PACKAGE-VERSION, and a hash of the patches when there are any. It names the
+# unpacked sources' folder, and so a cache key made from it changes with
+# either.
+source_name() {
+  local package=$1 version
   version=$(apt-cache showsrc "$package" | awk '/^Version:/ { print $2; exit }')
   [ -n "$version" ] || { echo "no source package $package" >&2; return 1; }
+  if [ -n "$(patches "$package")" ]; then
+    echo "$package-$version-$(patches "$package" | xargs -r cat | sha256sum | cut -c1-8)"
+  else
+    echo "$package-$version"
+  fi
+}
+
+# unpack PACKAGE: unpacks Debian's source package (downloaded into $cache/src
+# when it is not there) with our patches applied, and prints the folder.
+unpack() {
+  local package=$1 name version dsc dir patch
+  name=$(source_name "$package")
+  version=$(apt-cache showsrc "$package" | awk '/^Version:/ { print $2; exit }')
   mkdir -p "$cache/src"
   dsc=$cache/src/${package}_${version#*:}.dsc
   if [ ! -f "$dsc" ]; then
     (cd "$cache/src" && apt-get source --download-only -qq "$package=$version") >&2
   fi
-  dir=$cache/src/$package-$version
-  mark=$(patches "$package" | xargs -r cat | sha256sum | cut -c1-8)
-  [ -z "$(patches "$package")" ] || dir=$dir-$mark
+  dir=$cache/src/$name
   if [ ! -f "$dir/.unpacked" ]; then
     rm -rf "$dir"
     dpkg-source --no-check -x "$dsc" "$dir" >/dev/null
@@ -79,6 +91,20 @@ source_of() {
     touch "$dir/.unpacked"
   fi
   echo "$dir"
+}
+
+# forget_source PACKAGE: removes its unpacked sources and the files
+# downloaded for them (each .dsc and the files it lists).
+forget_source() {
+  local package=$1 dsc
+  rm -rf "${cache:?}/src/$(source_name "$package")"
+  for dsc in "$cache/src/$package"_*.dsc; do
+    [ -f "$dsc" ] || continue
+    awk '/^Files:/ { files = 1; next } /^[^ ]/ { files = 0 } files { print $3 }' "$dsc" |
+      (cd "$cache/src" && xargs -r rm -f)
+    rm -f "$dsc"
+  done
+  rmdir "$cache/src" 2>/dev/null || true
 }
 
 # --- 2. Qt, libjpeg-turbo and GoogleTest for Windows ------------------------
@@ -121,13 +147,16 @@ key() {
 }
 
 # cmake_install NAME SOURCE VERSION OPTIONS...: configures, builds and
-# installs SOURCE into its cache folder unless it is there; prints the prefix.
+# installs SOURCE (a folder, or a command that prints one, run only when it
+# is built) into its cache folder unless it is there; prints the prefix. The
+# build folder goes once it is installed.
 cmake_install() {
   local name=$1 source=$2 version=$3 prefix build
   shift 3
   prefix=$(key "$name" "$version" "$@")
   if [ ! -f "$prefix/.complete" ]; then
     echo "Building $name for Windows into $prefix (once)" >&2
+    [ -d "$source" ] || source=$($source) || return 1
     build=$prefix.build
     rm -rf "$prefix" "$build"
     cmake -G Ninja -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -141,32 +170,54 @@ cmake_install() {
   echo "$prefix"
 }
 
+# debian_install NAME PACKAGE LICENCES OPTIONS...: cmake_install of Debian's
+# source package PACKAGE with our patches. Its licence files (LICENCES, paths
+# in the sources) are kept in the prefix's folder licences/, with the
+# source's name (licences/source); then the sources go, since later runs
+# need only the prefix.
+debian_install() {
+  local name=$1 package=$2 files=$3 prefix kept source file
+  shift 3
+  prefix=$(cmake_install "$name" "unpack $package" "$(source_name "$package")" "$@") || return 1
+  kept=$prefix/licences
+  if [ ! -f "$kept/source" ]; then
+    source=$(unpack "$package") || return 1
+    rm -rf "$kept"
+    for file in $files; do
+      mkdir -p "$kept/$(dirname "$file")"
+      cp "$source/$file" "$kept/$file"
+    done
+    source_name "$package" >"$kept/source"
+  fi
+  forget_source "$package"
+  echo "$prefix"
+}
+
 third_party() {
   local qt jpeg gtest
-  local source
-  source=$(source_of libjpeg-turbo)
-  jpeg=$(cmake_install libjpeg-turbo "$source" "$(basename "$source")" "${jpeg_options[@]}")
+  jpeg=$(debian_install libjpeg-turbo libjpeg-turbo "LICENSE.md README.ijg" "${jpeg_options[@]}")
   gtest=$(cmake_install googletest /usr/src/googletest \
     "googletest-$(dpkg-query -W -f='${Version}' googletest)" "${gtest_options[@]}")
-  source=$(source_of qt6-base)
-  qt=$(cmake_install qtbase "$source" "$(basename "$source")" "${qt_options[@]}")
-  licences "$(source_of libjpeg-turbo)" "$source"
+  qt=$(debian_install qtbase qt6-base "debian/copyright LICENSES/LGPL-3.0-only.txt LICENSES/GPL-3.0-only.txt" \
+    "${qt_options[@]}")
+  licences "$jpeg/licences" "$qt/licences"
   printf 'qt=%s\njpeg=%s\ngtest=%s\n' "$qt" "$jpeg" "$gtest" >"$cache/current"
 }
 
-# licences JPEG_SOURCE QT_SOURCE: the licences of what the program links in
-# and installs beside it, one text file each, into $licences_dir.
+# licences JPEG_LICENCES QT_LICENCES: the licences of what the program links
+# in and installs beside it, one text file each, into $licences_dir: from
+# the licence files kept of the sources (debian_install) and Debian's own.
 licences_dir=$top/build/windows-licences
 licences() {
   local jpeg=$1 qt=$2
   rm -rf "$licences_dir"
   mkdir -p "$licences_dir"
-  { echo "Qt $(basename "$qt" | sed 's/^qt6-base-//; s/-[0-9a-f]\{8\}$//'), base module, linked in statically."
+  { echo "Qt $(sed 's/^qt6-base-//; s/-[0-9a-f]\{8\}$//' "$qt/source"), base module, linked in statically."
     echo "Its sources: Debian's source package qt6-base; the copyright of each part:"
     echo; cat "$qt/debian/copyright"
     echo; cat "$qt/LICENSES/LGPL-3.0-only.txt"
     echo; cat "$qt/LICENSES/GPL-3.0-only.txt"; } >"$licences_dir/qt.txt"
-  { echo "libjpeg-turbo $(basename "$jpeg" | sed 's/^libjpeg-turbo-//'), linked in statically."
+  { echo "libjpeg-turbo $(sed 's/^libjpeg-turbo-//' "$jpeg/source"), linked in statically."
     echo; cat "$jpeg/LICENSE.md"; echo; cat "$jpeg/README.ijg"; } >"$licences_dir/libjpeg-turbo.txt"
   { echo "The Titr font (titr.ttf) of the FarsiWeb fonts, installed beside the program."
     echo; cat /usr/share/doc/fonts-farsiweb/copyright
@@ -193,18 +244,11 @@ build() {
 
 # --- 4. tests under Wine ------------------------------------------------------
 
-# A fresh Wine prefix set up like a Windows machine, and an X display with a
-# window manager for it (tools/wine-session.sh): each stage starts its own in
-# a subshell, which ends them when it ends.
-wine_session() {
-  . tools/wine-session.sh "$top/build/windows/wine"
+# The test programs under Wine; ctest starts their Wine session and ends it
+# (tests/system/windows.cmake).
+run_tests() {
+  ctest --test-dir build/windows --label-exclude windows --output-on-failure
 }
-
-run_tests() (
-  WINE_SCREEN=3840x2160  # 1920 x 1080 for the run at 200 %
-  wine_session
-  ctest --test-dir build/windows --output-on-failure
-)
 
 # --- 5. installer and zip -----------------------------------------------------
 
@@ -224,10 +268,11 @@ package() {
 
 # --- 6. the installer and the installed program under Wine --------------------
 
-check() (
-  wine_session
-  /usr/bin/python3 tools/wine_checks.py build/windows build/windows/screenshots
-)
+# The checks labelled "windows" (tests/system/wine_checks.py), in their own
+# Wine session; each check's PASS or FAIL line is shown.
+check() {
+  ctest --test-dir build/windows --label-regex '^windows$' --verbose
+}
 
 all() {
   deps
