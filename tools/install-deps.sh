@@ -8,9 +8,11 @@
 #            need (GoogleTest, Google Benchmark, clang with libFuzzer, the
 #            fonts the windows are drawn with, and tesseract with Pillow
 #            and rsvg-convert for tools/ocr_check.py); the default
-#   display  test, and the display servers and tools tools/display-tests.sh
-#            uses: Xvfb with openbox, weston with Qt's Wayland platform,
-#            xdotool, xclip, python3-xlib, the accessibility bus
+#   display  test, and what the display cases of tests/system use: Xvfb
+#            (with xrdb) and the window managers openbox, xfwm4, icewm and
+#            fluxbox, weston and sway with Qt's Wayland platform, xdotool,
+#            xclip, python3-xlib, the session and accessibility buses with
+#            Python's AT-SPI bindings, and Orca with speech-dispatcher
 #   tsan     test, and what tools/tsan-start-quit.sh starts the program
 #            with: Xvfb with openbox, xdotool, xprop, a session bus
 #   windows  what tools/windows.sh cross-builds and tests the Windows
@@ -40,8 +42,9 @@ case "${1:-test}" in
       tesseract-ocr tesseract-ocr-eng python3-pil librsvg2-bin)
     case "${1:-test}" in
       display) packages+=(
-        xvfb openbox weston qt6-wayland xdotool x11-utils xclip python3-xlib python3-pil
-        dbus at-spi2-core python3-gi gir1.2-atspi-2.0) ;;
+        xvfb x11-xserver-utils openbox xfwm4 icewm fluxbox weston sway qt6-wayland
+        xdotool x11-utils xclip python3-xlib python3-pil
+        dbus at-spi2-core python3-gi gir1.2-atspi-2.0 orca speech-dispatcher) ;;
       tsan) packages+=(xvfb openbox xdotool x11-utils dbus) ;;
     esac ;;
   windows)

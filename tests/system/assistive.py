@@ -31,13 +31,21 @@ class Event:
             self.focused = source.get_state_set().contains(Atspi.StateType.FOCUSED)
         except GLib.Error:
             self.role, self.name, self.focused = None, None, False
-        self.data = event.any_data if isinstance(event.any_data, str) else None
-        if self.data is None and self.type.endswith('accessible-name'):
-            self.data = self.name   # the new name, where a toolkit does not send it along
+        # The new name or description: Qt 6.4 sends the object instead of the
+        # text along with the event; a screen reader then reads it from there.
+        self.carried = isinstance(event.any_data, str)
+        self.data = event.any_data if self.carried else None
+        try:
+            if self.data is None and self.type.endswith('accessible-name'):
+                self.data = self.name
+            elif self.data is None and self.type.endswith('accessible-description'):
+                self.data = source.get_description()
+        except GLib.Error:
+            pass
 
     def __repr__(self):
         where = f'{self.role} {self.name!r}' + (' (focused)' if self.focused else '')
-        return f'{self.type} on {where}: {self.data!r}'
+        return f'{self.type} on {where}: {self.data!r}' + ('' if self.carried else ' (read from the object)')
 
 
 class Assistive:

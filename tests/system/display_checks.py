@@ -33,6 +33,7 @@ Usage: display_checks.py --names
        display_checks.py CASE --program PATH [--display-tests PATH] [--out DIR]
 """
 import argparse
+import atexit
 import json
 import os
 import re
@@ -328,16 +329,16 @@ def check_brochure_place(p, brochure, window, area, what):
     else:
         report(inside(frame, area), f'{what}: larger than the work area {area} ({want[0]} x {want[1]}), '
                                     f'shrunk to frame {frame} within it')
-        from assistive import Atspi
-        needed = (['horizontal'] if frame[2] < want[0] else []) + (['vertical'] if frame[3] < want[1] else [])
+        needed = (['horizontal'] if frame[2] < want[0] - SLACK else []) + \
+            (['vertical'] if frame[3] < want[1] - SLACK else [])
 
         def bars():
             seen = []
             for bar in p.a11y.find_all(window, 'scroll bar'):
-                states = bar.get_state_set()
-                if states.contains(Atspi.StateType.SHOWING):
-                    seen.append('vertical' if states.contains(Atspi.StateType.VERTICAL) else 'horizontal')
-            return seen if all(n in seen for n in needed) else None
+                _, _, w, h = p.a11y.extents(bar)
+                if p.a11y.showing(bar):
+                    seen.append('horizontal' if w > h else 'vertical')
+            return seen if seen and all(n in seen for n in needed) else None
         seen = p.a11y.wait(bars, WAIT)
         report(seen is not None, f'{what}: scrolls: the {" and ".join(needed)} scroll bar shown '
                                  f'({seen or "not all shown"})')
@@ -611,7 +612,7 @@ def x11_screen_reader(case, session, args, out):
     p.xdotool('key', 'space')
     heard = orca.wait_spoken(lambda line: '22.2 kg' in line, 10, after=said)
     report(heard is not None, f'Orca speaks the new result after Calc.: {heard!r} '
-                              f'(spoken since: {orca.spoken()[said:]})')
+                              f'(spoken since: {orca.spoken()[said:]}; Orca\'s errors: {orca.errors() or "none"})')
     p.xdotool('key', 'Tab')
     p.a11y.wait(lambda: p.a11y.focused(density), WAIT)
     p.xdotool('key', 'ctrl+a')
@@ -650,7 +651,7 @@ class WaylandProgram:
     def __init__(self, session, argv, out, log='program'):
         from assistive import Assistive
         self.session = session
-        self.process = session.start([session.runnable(argv[0]), *argv[1:]], log,
+        self.process = session.start(argv, log,
                                      env={'WAYLAND_DEBUG': 'client', 'QT_QPA_PLATFORM': 'wayland'})
         self.pid = self.process.pid
         self.a11y = Assistive()
@@ -666,10 +667,11 @@ class WaylandProgram:
         return wayland_log.read(self.log)
 
     def toplevel(self, title, after=None):
-        """The newest toplevel of that title in the log (made after line `after`), once there."""
+        """The newest toplevel of that title in the log (the after-th made or
+        later), once it has shown a buffer."""
         def find():
             found = [t for t in self.read().by_title(title) if after is None or t.number >= after]
-            return found[-1] if found else None
+            return found[-1] if found and found[-1].buffers else None
         return wait_for(find)
 
     def alive(self, what):
@@ -691,52 +693,54 @@ def check_fixed(toplevel, own, what):
            f'{what}: every buffer the size of its first ({sorted(set(buffers), key=buffers.index)})')
 
 
-def sway_geometry(session, pid, title):
-    """The window's size as sway holds it (its committed geometry), and whether fullscreen."""
+def sway_view(session, pid, title):
+    """The window as sway holds it: the size of the area it gives the window
+    (its committed size while floating), whether it floats, whether fullscreen."""
     tree = json.loads(session.run(['swaymsg', '-t', 'get_tree', '-r'], capture_output=True, text=True).stdout or '{}')
     stack = [tree]
     while stack:
         node = stack.pop()
         if node.get('pid') == pid and node.get('name') == title:
-            g = node.get('geometry', {})
-            return (g.get('width'), g.get('height')), node.get('fullscreen_mode', 0)
+            rect = node.get('window_rect', {})
+            return (rect.get('width'), rect.get('height')), node.get('type') == 'floating_con', \
+                bool(node.get('fullscreen_mode'))
         stack += node.get('nodes', []) + node.get('floating_nodes', [])
-    return None, None
+    return None, None, None
 
 
 def sway_requests(p, title, own, what):
-    """What sway asks of a window (fullscreen, a size, tiling): each answered,
-    and the window at its own size with its constraint its own afterwards."""
-    log = p.read()
-    if not log.by_title(title):
-        return report(False, f'{what}: no toplevel "{title}" in the protocol log')
+    """What sway asks of a window (fullscreen, a size, tiling, floating
+    again), as its key bindings do: each answered, and the window then at its
+    own size with its constraint its own: the last set_min_size and
+    set_max_size its own, its last buffer its own, and sway, where the window
+    floats, holding it at that size."""
+    scale = p.session.scale
     for command in ('fullscreen enable', 'resize set 800 600', 'floating disable', 'floating enable'):
         mark = p.lines()
-        done = p.session.run(['swaymsg', f'[pid={p.pid} title="^{re.escape(title)}$"] {command}'],
+        done = p.session.run(['swaymsg', '-r', f'[pid={p.pid} title="^{re.escape(title)}$"] {command}'],
                              capture_output=True, text=True)
-        if not report(done.returncode == 0, f'{what}: sway carries out "{command}" ({done.stdout.strip()[:80]})'):
+        if not report(done.returncode == 0 and '"success": true' in done.stdout,
+                      f'{what}: sway carries out "{command}" ({" ".join(done.stdout.split())[:120]})'):
             continue
 
         def answered():
             t = p.read().by_title(title)[-1]
             return t if [c for c in t.configures if c[0] > mark] and [a for a in t.acks if a[0] > mark] else None
-        t = wait_for(answered, WAIT)
-        if not report(t is not None, f'{what}: "{command}" configured and acknowledged'):
+        if not report(wait_for(answered) is not None, f'{what}: "{command}" configured and acknowledged'):
             continue
 
         def own_again():
             t = p.read().by_title(title)[-1]
-            size, fullscreen = sway_geometry(p.session, p.pid, title)
-            state = (t.min_sizes[-1:], t.max_sizes[-1:], t.buffers[-1][1:] if t.buffers else None, size)
-            ok = state[0] == [own] and state[1] == [own] and state[2] == tuple(n * p.session.scale for n in own) \
-                and size == own and not fullscreen
-            return ok, state, t
-        ok, state, t = wait_for(lambda: (lambda now: now if now[0] else None)(own_again()), 10) or own_again()
-        sizes = sorted(set(t.sizes_after(mark)))
-        report(ok, f'{what}: after "{command}" at its own size {own} again: last set_min_size {state[0]}, '
-                   f'set_max_size {state[1]}, buffer {state[2]}, sway holds {state[3]} '
-                   f'(buffers since: {sizes or "none"}; requests since: '
-                   f'{[r for line, r in t.requests if line > mark] or "none"})')
+            size, floating, fullscreen = sway_view(p.session, p.pid, title)
+            buffer = t.buffers[-1][1:] if t.buffers else None
+            ok = t.min_sizes[-1:] == [own] and t.max_sizes[-1:] == [own] and \
+                buffer == (own[0] * scale, own[1] * scale) and not fullscreen and (size == own or not floating)
+            return ok, t, buffer, (size, 'floating' if floating else 'tiled', 'fullscreen' if fullscreen else '')
+        ok, t, buffer, view = wait_for(lambda: (lambda now: now if now[0] else None)(own_again()), 10) or own_again()
+        report(ok, f'{what}: after "{command}" at its own size {own} again: last set_min_size {t.min_sizes[-1:]}, '
+                   f'set_max_size {t.max_sizes[-1:]}, buffer {buffer}; sway holds {" ".join(map(str, view)).strip()} '
+                   f'(buffers since: {sorted(set(t.sizes_after(mark))) or "none"}; '
+                   f'requests since: {[r for line, r in t.requests if line > mark] or "none"})')
 
 
 def wayland_windows(case, session, args, out):
@@ -807,18 +811,20 @@ def wayland_title_bar(case, session, args, out):
         status = p.process.wait(240)
     except subprocess.TimeoutExpired:
         status = 'still running after 240 s'
-    with open(p.log, encoding='utf-8', errors='replace') as f:
-        results = [line.rstrip() for line in f if re.match(r'\[\s+(OK|FAILED)\s+\]|.*Failure|.*(Expected|Which|Value of|size)', line)]
+    with open(p.log, encoding='utf-8', errors='replace') as f:   # GoogleTest's lines among the protocol's
+        results = [line.rstrip() for line in f if not re.match(r'\[\s*[0-9.]+\]', line)
+                   and re.match(r'\[\s+(OK|FAILED)\s+\] \w|.*(Failure|Expected|Which is|Value of|constraint)', line)]
     report(status == 0, f'display_tests in the program\'s own process (status {status})'
            + ''.join(f'\n    {line}' for line in results))
     log = p.read()
     mains = log.by_title(MAIN_TITLE)
     main = mains[0] if mains else None
     check_fixed(main, MAIN_CLIENT, 'main window')
-    boxes = log.by_title(BOX_TITLE)
-    if report(bool(boxes), 'error box in the protocol log'):
+    box_title = os.path.basename(args.display_tests).split('.')[0]   # the error box: the program's name
+    boxes = log.by_title(box_title)
+    if report(bool(boxes), f'error box "{box_title}" in the protocol log'):
         check_fixed(boxes[-1], boxes[-1].min_sizes[0] if boxes[-1].min_sizes else None, 'error box')
-    for title, what in ((BOX_TITLE, 'error box'), (BROCHURE_TITLE, 'brochure')):
+    for title, what in ((box_title, 'error box'), (BROCHURE_TITLE, 'brochure')):
         found = log.by_title(title)
         report(bool(found) and main is not None and found[-1].parents[-1:] == [main.id],
                f'{what}: given the main window as parent ({found and found[-1].parents}, main {main and main.id})')
@@ -835,6 +841,38 @@ def wayland_title_bar(case, session, args, out):
 
 
 # -- the table's runner -----------------------------------------------------
+
+def become_unprivileged(args, out):
+    """sway runs as an unprivileged user, and so does everything that talks to
+    it and to its session's buses, this process included: the output folder
+    becomes the user's, and the programs are copied where the user can run
+    them when the build's folders are closed to it."""
+    import shutil
+    import tempfile
+    from session import unprivileged_user
+    user = unprivileged_user()
+    for folder, _, files in os.walk(out):
+        for name in [folder, *(os.path.join(folder, f) for f in files)]:
+            os.chown(name, user.pw_uid, user.pw_gid)
+    copies = None
+    for option in ('program', 'display_tests'):
+        path = getattr(args, option)
+        if path is None or subprocess.run(['test', '-x', path], user=user.pw_uid, group=user.pw_gid,
+                                          extra_groups=[]).returncode == 0:
+            continue
+        copies = copies or tempfile.mkdtemp(prefix='shaft-programs-')
+        copy = os.path.join(copies, os.path.basename(path))
+        shutil.copy2(path, copy)
+        os.chmod(copy, 0o755)
+        setattr(args, option, copy)
+    if copies:
+        os.chmod(copies, 0o755)
+        os.chown(copies, user.pw_uid, user.pw_gid)
+        atexit.register(shutil.rmtree, copies, True)
+    os.setgroups([])
+    os.setgid(user.pw_gid)
+    os.setuid(user.pw_uid)
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
@@ -854,6 +892,8 @@ def main():
     from session import Session, SessionError
     out = args.out or os.path.join(TOP, 'build', 'display', case.name)
     os.makedirs(out, exist_ok=True)
+    if case.server == 'sway' and os.getuid() == 0:
+        become_unprivileged(args, out)
     started = time.monotonic()
     print(f'--- {case.name}: {case.server}, {case.size[0]} x {case.size[1]}, '
           f'ratio {case.ratio:g}; output in {out}', flush=True)

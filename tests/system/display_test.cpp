@@ -27,20 +27,33 @@ TForm1* gMain = nullptr;
 constexpr int kAnswerMs = 3000;   // what a compositor may take to answer, under load
 constexpr int kSettleMs = 10000;  // and the program to be its own size again
 
+// Counts the window system's reports of a window's state (a compositor's
+// configure that changes it); the program's own requests are not among them.
+class StateReports : public QObject {
+public:
+    explicit StateReports(QWindow* window) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange && event->spontaneous()) ++count;
+        return false;
+    }
+};
+
 // Presses the maximise button of Qt's own title bar: the request goes to the
-// compositor, whose answer (a configure) changes the window's state or size.
-// Waits for that answer (a compositor may also ignore the request), then
-// until the window is at its own size with its constraint its own again.
+// compositor, whose answer changes the window's state or size. Waits for that
+// answer (a compositor may also ignore the request, then the limit passes),
+// then until the window is at its own size with its constraint its own again.
 void PressMaximise(QWidget* window, QSize own, bool fixed)
 {
     QWindow* handle = window->windowHandle();
     ASSERT_NE(handle, nullptr);
-    bool answered = false;
-    const auto watch = QObject::connect(handle, &QWindow::windowStateChanged, [&] { answered = true; });
+    StateReports reports(handle);
     handle->setWindowStates(handle->windowStates() | Qt::WindowMaximized);
-    // A compositor that ignores the request sends nothing: then the limit passes.
-    [[maybe_unused]] const bool changed_now = QTest::qWaitFor([&] { return answered || window->size() != own; }, kAnswerMs);
-    QObject::disconnect(watch);
+    [[maybe_unused]] const bool answered =
+        QTest::qWaitFor([&] { return reports.count > 0 || window->size() != own; }, kAnswerMs);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return window->size() == own &&

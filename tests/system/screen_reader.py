@@ -1,8 +1,9 @@
 """Orca, the desktop's screen reader, run in a session: what it would speak.
 
 Data flow: Orca.start(session) starts speech-dispatcher in the foreground
-with its dummy output module on a socket of the session's own (no sound, no
-daemon of its own that could outlive the session), then Orca with a fresh
+with its dummy output module on libao's null driver, on a socket of the
+session's own (no sound, no daemon that could outlive the session; Orca
+starts none of its own), then Orca with a fresh
 preferences folder and its debug output in the session's log folder, and
 waits until Orca has said it is on. Orca writes every utterance it hands to
 speech as a "SPEECH OUTPUT: '...'" line there; spoken() reads them back, and
@@ -25,8 +26,13 @@ class Orca:
         """Orca running and speaking (its start announced); False if not within seconds."""
         speech = os.path.join(self.session.dir, 'speech')
         os.makedirs(speech, exist_ok=True)
+        # The dummy output module through libao's null driver: speech goes
+        # nowhere, and no sound device is needed.
         with open(os.path.join(speech, 'speechd.conf'), 'w') as conf:
-            conf.write(f'LogDir "{self.session.log_dir}"\nAddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\n')
+            conf.write(f'LogDir "{self.session.log_dir}"\nAudioOutputMethod "libao"\n'
+                       'AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\n')
+        with open(os.path.join(self.session.env['HOME'], '.libao'), 'w') as conf:
+            conf.write('default_driver=null\n')
         socket = os.path.join(speech, 'speechd.sock')
         self.session.start(['speech-dispatcher', '--run-single', '--timeout', '0', '--config-dir', speech,
                             '--communication-method', 'unix_socket', '--socket-path', socket,
@@ -45,6 +51,15 @@ class Orca:
                 return [m.group(1) for m in map(SPOKEN.search, f) if m]
         except FileNotFoundError:
             return []
+
+    def errors(self):
+        """The events Orca could not process (its debug output says so), each once."""
+        try:
+            with open(self.debug, encoding='utf-8', errors='replace') as f:
+                found = [line.split(' - ERROR: ', 1)[1].strip() for line in f if ' - ERROR: ' in line]
+        except FileNotFoundError:
+            return []
+        return sorted(set(found), key=found.index)
 
     def wait_spoken(self, matches, seconds, after=0):
         """The first utterance from the after-th on that matches, within seconds; else None."""

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """A display session for the system tests, started and ended as one.
 
-Data flow: Session(server, ...) starts, in order, the display server, the
-window manager or compositor, a session bus and the accessibility bus, each
-in a process group of its own, and waits on each until it answers:
+Data flow: Session(server, ...) starts the display server, a session bus
+and the accessibility bus, and the window manager or compositor, each in a
+process group of its own, and waits on each until it answers:
   X11      Xvfb at a screen size on the first free display of a range
            (SHAFT_X_DISPLAYS, e.g. "150-179"; any free one when unset),
            optionally with Xft.dpi given through xrdb as a desktop gives it,
@@ -19,15 +19,18 @@ WAYLAND_DISPLAY, the buses, HOME, XDG_RUNTIME_DIR, and
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON, so Qt programs join the accessibility bus);
 Session.start() runs one there and ends it with the rest. Leaving the
 session ends every process group it started, newest first, and removes its
-folder: it ends nothing it did not start.
+folder: it ends nothing it did not start. Each process it starts is also
+ended by the kernel when the process that started it dies (a test ended on
+its time limit).
 
 Command-line form, for scripts: runs COMMAND in a fresh session, ends the
 session and exits with COMMAND's status (2 when the session cannot start).
 
 Usage: session.py [--server NAME] [--size WxH] [--dpi N] [--scale N]
-                  [--log-dir DIR] -- COMMAND [ARG ...]
+                  [--log-dir DIR] [--no-buses] -- COMMAND [ARG ...]
 """
 import argparse
+import ctypes
 import glob
 import os
 import pwd
@@ -48,10 +51,27 @@ WAYLAND = ('weston', 'sway')
 SERVERS = ('bare', *X11_MANAGERS, *WAYLAND)
 SWAY_USER = 'shaft-test'       # the unprivileged user sway runs as
 START_SECONDS = 30             # what any one piece may take to answer
+PR_SET_PDEATHSIG = 1
+
+
+def unprivileged_user():
+    """The user sway runs as where this runs as root: SWAY_USER, made when missing."""
+    try:
+        return pwd.getpwnam(SWAY_USER)
+    except KeyError:
+        subprocess.run(['useradd', '--system', '--no-create-home', '--home-dir', '/nonexistent',
+                        '--shell', '/usr/sbin/nologin', SWAY_USER], check=True)
+        return pwd.getpwnam(SWAY_USER)
 
 
 class SessionError(RuntimeError):
     """The session could not be started; the message says which piece."""
+
+
+def _end_with_parent():
+    """In a started process: SIGTERM when the process that started it dies, so
+    that a test killed on its time limit leaves no session behind."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def wait_until(condition, seconds, what, pause=0.05):
@@ -77,7 +97,7 @@ def x_displays():
 
 
 class Session:
-    def __init__(self, server='openbox', size=(1920, 1080), dpi=None, scale=1, log_dir=None):
+    def __init__(self, server='openbox', size=(1920, 1080), dpi=None, scale=1, log_dir=None, buses=True):
         if server not in SERVERS:
             raise ValueError(f'unknown server {server!r}; one of {", ".join(SERVERS)}')
         self.server = server
@@ -85,7 +105,8 @@ class Session:
         self.dpi = dpi
         self.scale = scale
         self.wayland = server in WAYLAND
-        self.user = self._unprivileged_user() if server == 'sway' else None
+        self.buses = buses
+        self.user = unprivileged_user() if server == 'sway' and os.getuid() == 0 else None
         self.dir = tempfile.mkdtemp(prefix='shaft-session-')
         self.log_dir = log_dir or self.dir
         os.makedirs(self.log_dir, exist_ok=True)
@@ -100,8 +121,11 @@ class Session:
             if self.wayland:
                 self._start_compositor()
             else:
-                self._start_x11()
-            self._start_buses()
+                self._start_x_server()
+            if self.buses:
+                self._start_buses()          # before the window manager: xfwm4 reads its settings there
+            if not self.wayland:
+                self._start_manager()
         except BaseException:
             self.end()
             raise
@@ -125,20 +149,12 @@ class Session:
             env.update(USER=self.user.pw_name, LOGNAME=self.user.pw_name)
         env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, '.config'),
                    XDG_SESSION_TYPE='wayland' if self.wayland else 'x11',
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1', NO_AT_BRIDGE='0')
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1')
+        if not self.buses:
+            # no bus, and none started behind the session's back (D-Bus's autolaunch)
+            env.update(DBUS_SESSION_BUS_ADDRESS='disabled:')
+            del env['QT_LINUX_ACCESSIBILITY_ALWAYS_ON']
         return env
-
-    @staticmethod
-    def _unprivileged_user():
-        """sway's user: this one when it is not root, else SWAY_USER, made when missing."""
-        if os.getuid() != 0:
-            return None
-        try:
-            return pwd.getpwnam(SWAY_USER)
-        except KeyError:
-            subprocess.run(['useradd', '--system', '--no-create-home', '--home-dir', '/nonexistent',
-                            '--shell', '/usr/sbin/nologin', SWAY_USER], check=True)
-            return pwd.getpwnam(SWAY_USER)
 
     def start(self, argv, what=None, log=None, env=None, **popen):
         """argv started in this session in a process group of its own, as the
@@ -151,7 +167,7 @@ class Session:
         if self.user:
             popen.update(user=self.user.pw_uid, group=self.user.pw_gid, extra_groups=[])
         process = subprocess.Popen(argv, env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL,
-                                   start_new_session=True, **popen)
+                                   start_new_session=True, preexec_fn=_end_with_parent, **popen)
         self._groups.append((process, what))
         return process
 
@@ -161,7 +177,7 @@ class Session:
                                f'see {self.log_dir}/{what}.log')
         return True
 
-    def _start_x11(self):
+    def _start_x_server(self):
         numbers = x_displays()
         candidates = [n for n in numbers if not os.path.exists(f'/tmp/.X{n}-lock')] if numbers else [None]
         for number in candidates:
@@ -184,6 +200,8 @@ class Session:
         if self.dpi:
             subprocess.run(['xrdb', '-merge'], input=f'Xft.dpi: {self.dpi}\n', text=True,
                            env=self.env, check=True)
+
+    def _start_manager(self):
         if self.server == 'bare':
             return
         manager = self.start(X11_MANAGERS[self.server], self.server)
@@ -238,9 +256,9 @@ class Session:
         if not address:
             raise SessionError('dbus-daemon gave no address')
         self.env['DBUS_SESSION_BUS_ADDRESS'] = address
-        launcher = self.start(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'], 'at-spi-bus-launcher')
-        wait_until(lambda: self._alive(launcher, 'at-spi-bus-launcher') and self._a11y_address(),
-                   START_SECONDS, 'the accessibility bus')
+        # Asking the session bus for the accessibility bus starts it (D-Bus
+        # activation of at-spi-bus-launcher), in the bus's process group.
+        wait_until(self._a11y_address, START_SECONDS, 'the accessibility bus')
 
     def _a11y_address(self):
         result = subprocess.run(['dbus-send', '--session', '--print-reply=literal', '--dest=org.a11y.Bus',
@@ -254,18 +272,6 @@ class Session:
     def run(self, argv, **kwargs):
         """argv run to its end in this session as its user (subprocess.run)."""
         return subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, **self._as_user(), **kwargs)
-
-    def runnable(self, path):
-        """A path of the executable at path that the session's user can run:
-        itself, or a copy in the session's folder when its folders are closed
-        to that user."""
-        if not self.user or self.run(['test', '-x', path]).returncode == 0:
-            return path
-        copy = os.path.join(self.dir, 'bin', os.path.basename(path))
-        os.makedirs(os.path.dirname(copy), mode=0o755, exist_ok=True)
-        shutil.copy2(path, copy)
-        os.chmod(copy, 0o755)
-        return copy
 
     # -- ending -----------------------------------------------------------
 
@@ -302,6 +308,7 @@ def main():
     parser.add_argument('--dpi', type=int, help='Xft.dpi given through xrdb (120 for 125 %%)')
     parser.add_argument('--scale', type=int, default=1, help='the compositor\'s output scale')
     parser.add_argument('--log-dir')
+    parser.add_argument('--no-buses', action='store_true', help='no session and accessibility bus')
     parser.add_argument('command', nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = args.command[1:] if args.command[:1] == ['--'] else args.command
@@ -309,7 +316,7 @@ def main():
         parser.error('no command given')
     size = tuple(int(n) for n in args.size.split('x'))
     try:
-        with Session(args.server, size, args.dpi, args.scale, args.log_dir) as session:
+        with Session(args.server, size, args.dpi, args.scale, args.log_dir, not args.no_buses) as session:
             return session.run(command).returncode
     except SessionError as error:
         print(f'session: {error}', file=sys.stderr)
