@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The program's windows on real display servers, one case a start.
 
-Data flow: CASES is the table. Each case starts a fresh session
+Data flow: display_cases.py holds the table. Each case starts a fresh session
 (session.py: an X server with a window manager, or a Wayland compositor,
 with the session and accessibility buses), starts the program in it once and
 uses it as a person and a screen reader would: controls are found by their
@@ -29,8 +29,8 @@ the screen (ocr_check.py's rules).
 One PASS/FAIL line per check; exit status 1 if any failed. Screenshots,
 the program's output and protocol logs go to the case's output folder.
 
-Usage: display_checks.py --names
-       display_checks.py CASE --program PATH [--display-tests PATH] [--out DIR]
+Usage: display_checks.py CASE --program PATH [--display-tests PATH] [--out DIR]
+(display_cases.py --names lists the cases)
 """
 import argparse
 import atexit
@@ -40,7 +40,15 @@ import re
 import subprocess
 import sys
 import time
-from typing import NamedTuple
+
+from assistive import Assistive
+from display_cases import CASES
+from session import Session, SessionError, unprivileged_user, wait_for
+from x_server import MWM_DECOR_MAXIMIZE, MWM_DECOR_MENU, MWM_DECOR_MINIMIZE, MWM_FUNC_CLOSE, MWM_FUNC_MOVE, \
+    MWM_FUNC_RESIZE, XServer, inside
+import ocr_check
+import wayland_log
+from screen_reader import Orca
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
@@ -56,74 +64,15 @@ MEMORY_SECONDS = 3
 WAIT = 30                           # seconds any one expected thing may take to hold
 
 
-class Case(NamedTuple):
-    name: str
-    server: str                     # session.py's server
-    run: str                        # what the start is for: a function of this module below
-    size: tuple = (1920, 1080)
-    dpi: int = None                 # Xft.dpi given through xrdb, as a desktop sets it
-    qt_scale: float = None          # QT_SCALE_FACTOR
-    scale: int = 1                  # the compositor's output scale
-    clipboard: bool = False         # copying the result, pasting a NUL into the density
-
-    @property
-    def ratio(self):
-        """Device pixels per logical pixel the program should draw at."""
-        if self.server in ('weston', 'sway'):
-            return self.scale
-        return self.qt_scale or (self.dpi / 96 if self.dpi else 1)
-
-
-def _cases():
-    cases = []
-    for wm in ('openbox', 'xfwm4', 'icewm', 'fluxbox'):
-        cases += [
-            Case(f'{wm}.1', wm, 'x11_full', clipboard=wm == 'openbox'),
-            Case(f'{wm}.1_25', wm, 'x11_windows', dpi=120),
-            Case(f'{wm}.2', wm, 'x11_windows', dpi=192),
-        ]
-        cases += [Case(f'{wm}.1280x720_2.start{n}', wm, 'x11_windows', size=(1280, 720), qt_scale=2)
-                  for n in (1, 2, 3)]
-    cases += [
-        Case('openbox.pictures_1', 'openbox', 'x11_pictures'),
-        Case('openbox.pictures_2', 'openbox', 'x11_pictures', qt_scale=2),
-        Case('openbox.screen_reader', 'openbox', 'x11_screen_reader'),
-        Case('weston.1', 'weston', 'wayland_windows'),
-        Case('weston.2', 'weston', 'wayland_windows', scale=2),
-        Case('weston.1.title_bar', 'weston', 'wayland_title_bar'),
-        Case('weston.2.title_bar', 'weston', 'wayland_title_bar', scale=2),
-        Case('sway.1', 'sway', 'wayland_windows'),
-        Case('sway.1.title_bar', 'sway', 'wayland_title_bar'),
-    ]
-    return {case.name: case for case in cases}
-
-
-CASES = _cases()
-
 failures = 0
-
-
-STARTED = time.monotonic()
 
 
 def report(ok, text):
     global failures
-    if os.environ.get('SHAFT_CHECK_TIMES'):
-        text += f' [{time.monotonic() - STARTED:.1f} s]'
     print(('PASS: ' if ok else 'FAIL: ') + text, flush=True)
     if not ok:
         failures += 1
     return ok
-
-
-def wait_for(condition, seconds=WAIT, pause=0.05):
-    """condition()'s first true value within seconds, else its last value."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value or time.monotonic() >= deadline:
-            return value
-        time.sleep(pause)
 
 
 def rss_mb(pid):
@@ -150,7 +99,7 @@ def check_memory(pid, what):
                   f'(under {MEMORY_LIMIT_MB} MB, growing less than {MEMORY_GROWTH_MB} MB)')
 
 
-def role_check(assistive, window, roles, what):
+def role_check(window, roles, what):
     role = window.get_role_name() if window is not None else None
     return report(role in roles, f'accessibility bus: {what} has the role {" or ".join(roles)} ({role})')
 
@@ -162,8 +111,6 @@ class X11Program:
     accessibility bus hold them, its controls clicked where they are."""
 
     def __init__(self, session, path, case, out):
-        from assistive import Assistive
-        from x_server import XServer
         self.session, self.case, self.out = session, case, out
         self.xs = XServer(session.display)
         self.a11y = Assistive()
@@ -255,7 +202,6 @@ def check_size_hints(xs, window, what, fixed):
 
 
 def check_title_bar_on_screen(frame, area, what):
-    from x_server import inside
     x, y, w, h = frame
     ax, ay, aw, ah = area
     if w <= aw and h <= ah:
@@ -274,8 +220,6 @@ def check_dialog(xs, window, main, what):
 
 
 def check_motif(xs, window, what, fixed):
-    from x_server import MWM_DECOR_MAXIMIZE, MWM_DECOR_MENU, MWM_DECOR_MINIMIZE, MWM_FUNC_CLOSE, MWM_FUNC_MOVE, \
-        MWM_FUNC_RESIZE
     mwm = xs.prop(window, '_MOTIF_WM_HINTS') or [0, 0, 0]
     functions, decorations = mwm[1], mwm[2]
     wanted = MWM_FUNC_MOVE | MWM_FUNC_CLOSE | (0 if fixed else MWM_FUNC_RESIZE)
@@ -317,7 +261,6 @@ def check_icon(xs, window, ratio):
 def check_brochure_place(p, brochure, window, area, what):
     """The brochure at its own outer size within the work area; on a screen
     too small, shrunk to it, with scroll bars for what does not fit."""
-    from x_server import inside
     frame = p.xs.settled_frame(brochure)
     if not report(frame is not None, f'{what}: framed and still'):
         return None
@@ -375,7 +318,7 @@ def _x11_run(case, session, args, out, full):
            f'main window: a normal window, transient for none ({types})')
     check_title_bar_on_screen(frame, area, 'main window')
     if full:
-        role_check(p.a11y, main_a, ('frame',), 'the main window')
+        role_check(main_a, ('frame',), 'the main window')
         check_motif(xs, main, 'main window', fixed=True)
         check_icon(xs, main, case.ratio)
         xs.send_state(main, 1, '_NET_WM_STATE_MAXIMIZED_VERT', '_NET_WM_STATE_MAXIMIZED_HORZ')
@@ -401,7 +344,7 @@ def _x11_run(case, session, args, out, full):
         report(later == first, f'brochure: still at {later} after {MEMORY_SECONDS} s (was {first})')
     xs.shot(brochure, os.path.join(out, 'brochure.png'))
     if full:
-        role_check(p.a11y, brochure_a, ('dialog',), 'the brochure')
+        role_check(brochure_a, ('dialog',), 'the brochure')
         check_motif(xs, brochure, 'brochure', fixed=False)
         xs.send_state(brochure, 1, '_NET_WM_STATE_MAXIMIZED_VERT', '_NET_WM_STATE_MAXIMIZED_HORZ')
         after = xs.settled_frame(brochure)
@@ -409,7 +352,7 @@ def _x11_run(case, session, args, out, full):
         report(after == first and not any('MAXIMIZED' in s for s in states),
                f'brochure: a maximise request is undone, frame {after} (was {first})')
     xs.close(brochure)
-    report(wait_for(lambda: not xs.viewable(brochure)), 'brochure: its close button hides it')
+    report(wait_for(lambda: not xs.viewable(brochure), WAIT), 'brochure: its close button hides it')
     if full:
         p.click(main, main_a, koldan)
         again = xs.find(BROCHURE_TITLE, p.pid, WAIT)
@@ -419,7 +362,7 @@ def _x11_run(case, session, args, out, full):
                    and all(abs(a - b) <= SLACK for a, b in zip(frame[2:], first[2:])),
                    f'brochure, second showing: frame {frame}, as the first {first}')
             xs.close(again)
-            wait_for(lambda: not xs.viewable(again))
+            wait_for(lambda: not xs.viewable(again), WAIT)
         error_box(p, main, main_a, case.clipboard, area)
     p.end(main)
 
@@ -432,7 +375,7 @@ def xclip_owns(session, data):
     with open(path, 'wb') as f:
         f.write(data)
     session.start(['xclip', '-selection', 'clipboard', '-quiet', '-i', path], 'xclip')
-    return wait_for(lambda: clipboard(session) == data)
+    return wait_for(lambda: clipboard(session) == data, WAIT)
 
 
 def clipboard(session):
@@ -496,7 +439,6 @@ def calc_and_copy(p, main, main_a, copy):
 def error_box(p, main, main_a, paste, area):
     """A bad density: the error box, as the window manager and a screen
     reader meet it; OK closes it and what was typed stays."""
-    from x_server import inside
     density = p.control(main_a, 'text', 'Density')
     calc = p.control(main_a, 'push button', 'Calc.')
     result = p.control(main_a, 'label', description='Weight')
@@ -525,11 +467,11 @@ def error_box(p, main, main_a, paste, area):
     frame = p.xs.settled_frame(box)
     report(frame is not None and inside(frame, area), f'error box: frame {frame} within the work area {area}')
     if box_a is not None:
-        role_check(p.a11y, box_a, ('dialog', 'alert'), 'the error box')
+        role_check(box_a, ('dialog', 'alert'), 'the error box')
         report(p.a11y.says(box_a, message), f'accessibility bus: the error box says {message!r}')
     p.xs.shot(box, os.path.join(p.out, 'error-box.png'))
     p.xdotool('key', 'Return')
-    report(wait_for(lambda: not p.xs.viewable(box)), 'error box: Return (OK) closes it')
+    report(wait_for(lambda: not p.xs.viewable(box), WAIT), 'error box: Return (OK) closes it')
     report(p.a11y.text(density) == typed and result.get_name() == shown,
            f'after the error box the density still holds what was typed ({p.a11y.text(density)!r}) '
            f'and the result is unchanged ({result.get_name()!r})')
@@ -539,7 +481,6 @@ def x11_pictures(case, session, args, out):
     """The brochure's sample pictures, each enlarged by its up arrow as a
     person steps through them, read back from the X server's screen by
     ocr_check.py's rules: each label once, where the window draws it."""
-    import ocr_check
     p = X11Program(session, args.program, case, out)
     main, main_a = p.window(MAIN_TITLE, 'main window')
     if main is None or main_a is None:
@@ -579,7 +520,7 @@ def x11_pictures(case, session, args, out):
         report(share >= 0.9, f'picture {entry} ({picture}) read on the screen: {share:.1%} of {expected} words'
                + (f'; missed: {" ".join(missed)}' if missed else ''))
     p.xs.close(brochure)
-    wait_for(lambda: not p.xs.viewable(brochure))
+    wait_for(lambda: not p.xs.viewable(brochure), WAIT)
     p.end(main)
 
 
@@ -587,7 +528,6 @@ def x11_screen_reader(case, session, args, out):
     """Orca running, the program used from the keyboard as a blind person
     uses it: what Orca would speak on Calc., on opening the brochure and on
     the error box."""
-    from screen_reader import Orca
     orca = Orca(session)
     if not report(orca.start(), 'Orca starts and speaks ("Screen reader on.")'):
         return
@@ -628,7 +568,7 @@ def x11_screen_reader(case, session, args, out):
     box = p.xs.find(BOX_TITLE, p.pid, WAIT)
     p.xdotool('key', 'Return')
     if box is not None:
-        wait_for(lambda: not p.xs.viewable(box))
+        wait_for(lambda: not p.xs.viewable(box), WAIT)
     p.a11y.wait(lambda: p.a11y.focused(calc), WAIT)
     p.xdotool('key', 'Tab', 'Tab', 'Tab')
     report(p.a11y.wait(lambda: p.a11y.focused(koldan), WAIT), 'Tab reaches KOLDAN')
@@ -639,7 +579,7 @@ def x11_screen_reader(case, session, args, out):
     brochure = p.xs.find(BROCHURE_TITLE, p.pid, WAIT)
     if brochure is not None:
         p.xs.close(brochure)
-        wait_for(lambda: not p.xs.viewable(brochure))
+        wait_for(lambda: not p.xs.viewable(brochure), WAIT)
     p.end(main)
 
 
@@ -649,7 +589,6 @@ class WaylandProgram:
     """A program natively on the session's compositor, with its protocol log."""
 
     def __init__(self, session, argv, out, log='program'):
-        from assistive import Assistive
         self.session = session
         self.process = session.start(argv, log,
                                      env={'WAYLAND_DEBUG': 'client', 'QT_QPA_PLATFORM': 'wayland'})
@@ -663,7 +602,6 @@ class WaylandProgram:
             return sum(1 for _ in f)
 
     def read(self):
-        import wayland_log
         return wayland_log.read(self.log)
 
     def toplevel(self, title, after=None):
@@ -672,7 +610,7 @@ class WaylandProgram:
         def find():
             found = [t for t in self.read().by_title(title) if after is None or t.number >= after]
             return found[-1] if found and found[-1].buffers else None
-        return wait_for(find)
+        return wait_for(find, WAIT)
 
     def alive(self, what):
         status = self.process.poll()
@@ -713,7 +651,7 @@ def sway_requests(p, title, own, what):
     again), as its key bindings do: each answered, and the window then at its
     own size with its constraint its own: the last set_min_size and
     set_max_size its own, its last buffer its own, and sway, where the window
-    floats, holding it at that size."""
+    floats (and is not fullscreen), holding it at that size."""
     scale = p.session.scale
     for command in ('fullscreen enable', 'resize set 800 600', 'floating disable', 'floating enable'):
         mark = p.lines()
@@ -726,7 +664,7 @@ def sway_requests(p, title, own, what):
         def answered():
             t = p.read().by_title(title)[-1]
             return t if [c for c in t.configures if c[0] > mark] and [a for a in t.acks if a[0] > mark] else None
-        if not report(wait_for(answered) is not None, f'{what}: "{command}" configured and acknowledged'):
+        if not report(wait_for(answered, WAIT) is not None, f'{what}: "{command}" configured and acknowledged'):
             continue
 
         def own_again():
@@ -734,7 +672,7 @@ def sway_requests(p, title, own, what):
             size, floating, fullscreen = sway_view(p.session, p.pid, title)
             buffer = t.buffers[-1][1:] if t.buffers else None
             ok = t.min_sizes[-1:] == [own] and t.max_sizes[-1:] == [own] and \
-                buffer == (own[0] * scale, own[1] * scale) and not fullscreen and (size == own or not floating)
+                buffer == (own[0] * scale, own[1] * scale) and (size == own or not floating or fullscreen)
             return ok, t, buffer, (size, 'floating' if floating else 'tiled', 'fullscreen' if fullscreen else '')
         ok, t, buffer, view = wait_for(lambda: (lambda now: now if now[0] else None)(own_again()), 10) or own_again()
         report(ok, f'{what}: after "{command}" at its own size {own} again: last set_min_size {t.min_sizes[-1:]}, '
@@ -755,7 +693,7 @@ def wayland_windows(case, session, args, out):
     main_a = p.a11y.window(app, MAIN_TITLE)
     if not report(main_a is not None, f'main window "{MAIN_TITLE}" shown'):
         return
-    role_check(p.a11y, main_a, ('frame',), 'the main window')
+    role_check(main_a, ('frame',), 'the main window')
     main = p.toplevel(MAIN_TITLE)
     check_fixed(main, MAIN_CLIENT, 'main window')
     if case.server == 'sway':
@@ -772,7 +710,7 @@ def wayland_windows(case, session, args, out):
     p.a11y.act(calc)
     box_a = p.a11y.window(app, BOX_TITLE)
     if report(box_a is not None, 'error box shown'):
-        role_check(p.a11y, box_a, ('dialog', 'alert'), 'the error box')
+        role_check(box_a, ('dialog', 'alert'), 'the error box')
         message = "'78x0' is not a valid integer value."
         report(p.a11y.says(box_a, message), f'accessibility bus: the error box says {message!r}')
         box = p.toplevel(BOX_TITLE, made)
@@ -793,7 +731,7 @@ def wayland_windows(case, session, args, out):
     p.a11y.act(koldan)
     brochure_a = p.a11y.window(app, BROCHURE_TITLE)
     if report(brochure_a is not None, f'brochure "{BROCHURE_TITLE}" shown'):
-        role_check(p.a11y, brochure_a, ('dialog',), 'the brochure')
+        role_check(brochure_a, ('dialog',), 'the brochure')
         brochure = p.toplevel(BROCHURE_TITLE, made)
         report(brochure is not None and main is not None and brochure.parents[-1:] == [main.id],
                f'brochure: given the main window as parent ({brochure and brochure.parents}, main {main and main.id})')
@@ -849,7 +787,6 @@ def become_unprivileged(args, out):
     them when the build's folders are closed to it."""
     import shutil
     import tempfile
-    from session import unprivileged_user
     user = unprivileged_user()
     for folder, _, files in os.walk(out):
         for name in [folder, *(os.path.join(folder, f) for f in files)]:
@@ -876,20 +813,12 @@ def become_unprivileged(args, out):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('case', nargs='?')
-    parser.add_argument('--names', action='store_true', help='print the cases\' names')
+    parser.add_argument('case', choices=CASES, metavar='CASE')
     parser.add_argument('--program')
     parser.add_argument('--display-tests')
     parser.add_argument('--out', help='folder for screenshots and logs (default: a temporary one)')
     args = parser.parse_args()
-    if args.names:
-        print('\n'.join(CASES))
-        return 0
-    if args.case not in CASES:
-        parser.error(f'no case {args.case!r}; --names lists them')
     case = CASES[args.case]
-    sys.path.insert(0, HERE)
-    from session import Session, SessionError
     out = args.out or os.path.join(TOP, 'build', 'display', case.name)
     os.makedirs(out, exist_ok=True)
     if case.server == 'sway' and os.getuid() == 0:

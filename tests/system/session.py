@@ -74,16 +74,22 @@ def _end_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-def wait_until(condition, seconds, what, pause=0.05):
-    """condition()'s first true value, asked until the time limit; SessionError after."""
+def wait_for(condition, seconds, pause=0.05):
+    """condition()'s first true value within seconds, else its last value."""
     deadline = time.monotonic() + seconds
     while True:
         value = condition()
-        if value:
+        if value or time.monotonic() >= deadline:
             return value
-        if time.monotonic() >= deadline:
-            raise SessionError(f'{what}: not within {seconds} s')
         time.sleep(pause)
+
+
+def wait_until(condition, seconds, what):
+    """condition()'s first true value within seconds; SessionError after."""
+    value = wait_for(condition, seconds)
+    if not value:
+        raise SessionError(f'{what}: not within {seconds} s')
+    return value
 
 
 def x_displays():

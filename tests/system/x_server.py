@@ -15,19 +15,11 @@ import time
 from PIL import Image
 from Xlib import X, Xatom, Xutil, display, error, protocol
 
+from session import wait_for
+
 # _MOTIF_WM_HINTS bits
 MWM_FUNC_RESIZE, MWM_FUNC_MOVE, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 2, 4, 8, 16, 32
 MWM_DECOR_MENU, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 16, 32, 64
-
-
-def wait_for(condition, seconds, pause=0.05):
-    """condition()'s first true value within seconds, else its last value."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value or time.monotonic() >= deadline:
-            return value
-        time.sleep(pause)
 
 
 class XServer:
