@@ -94,11 +94,14 @@ why() {
     "build/ci/$1.log" | grep -a -v -E '^(PASS|ok)\b|^\s*[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' | tail -n 40
 }
 
-# display: what the display cases need, then the dev preset's display label;
-# the cases run one at a time (each starts its own display server).
+# display: what the display cases need, then the dev preset's display
+# label, one case at a time (each starts its own display server and waits on
+# what it shows, which a second case beside it would only slow down).
 display() {
   tools/install-deps.sh display || return 1
-  preset dev -L display -j 1
+  cmake --preset dev >/dev/null &&
+    cmake --build --preset dev -j "$jobs" &&
+    ctest --preset dev -L display
 }
 
 stage dev preset dev -LE display
