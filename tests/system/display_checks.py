@@ -539,7 +539,8 @@ def x11_screen_reader(case, session, args, out):
     calc = p.control(main_a, 'push button', 'Calc.')
     koldan = p.control(main_a, 'push button', 'KOLDAN')
     density = p.control(main_a, 'text', 'Density')
-    if None in (outside, calc, koldan, density):
+    result = p.control(main_a, 'label', description='Weight')
+    if None in (outside, calc, koldan, density, result):
         return
     report(p.a11y.wait(lambda: p.a11y.focused(outside), WAIT), 'the focus starts in "Outside Dia."')
     # Tab order: outside, inside, length, quantity, Calc., density, the radio button, KOLDAN
@@ -550,6 +551,8 @@ def x11_screen_reader(case, session, args, out):
     report(p.a11y.wait(lambda: p.a11y.focused(calc), WAIT), 'Tab reaches Calc.')
     said = len(orca.spoken())
     p.xdotool('key', 'space')
+    report(p.a11y.wait(lambda: result.get_name() == '22.2 kg', WAIT),
+           f'Calc. shows the result "22.2 kg" ({result.get_name()!r})')
     heard = orca.wait_spoken(lambda line: '22.2 kg' in line, 10, after=said)
     report(heard is not None, f'Orca speaks the new result after Calc.: {heard!r} '
                               f'(spoken since: {orca.spoken()[said:]}; Orca\'s errors: {orca.errors() or "none"})')
