@@ -414,8 +414,8 @@ def calc_and_copy(p, main, main_a, copy):
     xclip_owns(session, b'')
     p.click(main, main_a, result, repeat=2)
     p.xdotool('key', 'ctrl+c')
-    copied = wait_for(lambda: clipboard(session) == b'22.2 kg', 10) and b'22.2 kg'
-    report(copied == b'22.2 kg', f'a double click on the result and Ctrl+C copy it ({clipboard(session)!r})')
+    report(wait_for(lambda: clipboard(session) == b'22.2 kg', 10),
+           f'a double click on the result and Ctrl+C copy it ({clipboard(session)!r})')
     p.xs.shot(main, os.path.join(p.out, 'main-result-selected.png'))
     outside = p.control(main_a, 'text', 'Outside Dia.')
     p.click(main, main_a, outside)          # back into a box: the result's selection goes
@@ -432,8 +432,8 @@ def calc_and_copy(p, main, main_a, copy):
         p.move(left + (right - left) * step // 5, at_y)
     p.xdotool('mouseup', 1)
     p.xdotool('key', 'ctrl+c')
-    wait_for(lambda: clipboard(session) == b'22.2 kg', 10)
-    report(clipboard(session) == b'22.2 kg', f'a drag over the result and Ctrl+C copy it ({clipboard(session)!r})')
+    report(wait_for(lambda: clipboard(session) == b'22.2 kg', 10),
+           f'a drag over the result and Ctrl+C copy it ({clipboard(session)!r})')
 
 
 def error_box(p, main, main_a, paste, area):
