@@ -26,8 +26,9 @@ The screen-reader case runs Orca (screen_reader.py) and reads what it would
 speak; the picture cases read the brochure's enlarged pictures back from
 the screen (ocr_check.py's rules).
 
-One PASS/FAIL line per check; exit status 1 if any failed. Screenshots,
-the program's output and protocol logs go to the case's output folder.
+One PASS/FAIL line per check (kept in the case's output folder as
+checks.txt, with screenshots, the program's output and protocol logs); exit
+status 1 if any failed.
 
 Usage: display_checks.py CASE --program PATH [--display-tests PATH] [--out DIR]
 (display_cases.py --names lists the cases)
@@ -65,11 +66,15 @@ WAIT = 30                           # seconds any one expected thing may take to
 
 
 failures = 0
+record = None       # the case's checks.txt: every line, also for a case that passed
 
 
 def report(ok, text):
     global failures
-    print(('PASS: ' if ok else 'FAIL: ') + text, flush=True)
+    line = ('PASS: ' if ok else 'FAIL: ') + text
+    print(line, flush=True)
+    if record:
+        print(line, file=record, flush=True)
     if not ok:
         failures += 1
     return ok
@@ -826,6 +831,8 @@ def main():
     os.makedirs(out, exist_ok=True)
     if case.server == 'sway' and os.getuid() == 0:
         become_unprivileged(args, out)
+    global record
+    record = open(os.path.join(out, 'checks.txt'), 'w')
     started = time.monotonic()
     print(f'--- {case.name}: {case.server}, {case.size[0]} x {case.size[1]}, '
           f'ratio {case.ratio:g}; output in {out}', flush=True)
