@@ -164,16 +164,15 @@ class Session:
 
     def start(self, argv, what=None, log=None, env=None, **popen):
         """argv started in this session in a process group of its own, as the
-        session's user; ended with the session. Output to log (a file name in
-        log_dir) unless stdout is given."""
+        session's user, its output to log (a file name in log_dir); ended
+        with the session."""
         what = what or os.path.basename(argv[0])
-        if 'stdout' not in popen:
-            out = open(os.path.join(self.log_dir, log or f'{what}.log'), 'wb')
-            popen.update(stdout=out, stderr=subprocess.STDOUT)
         if self.user:
             popen.update(user=self.user.pw_uid, group=self.user.pw_gid, extra_groups=[])
-        process = subprocess.Popen(argv, env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL,
-                                   start_new_session=True, preexec_fn=_end_with_parent, **popen)
+        with open(os.path.join(self.log_dir, log or f'{what}.log'), 'wb') as out:   # the child has its own
+            process = subprocess.Popen(argv, env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL,
+                                       stdout=out, stderr=subprocess.STDOUT, start_new_session=True,
+                                       preexec_fn=_end_with_parent, **popen)
         self._groups.append((process, what))
         return process
 
@@ -296,8 +295,6 @@ class Session:
                     break
                 except subprocess.TimeoutExpired:
                     continue
-            if process.stdout:
-                process.stdout.close()
             # what else the group still holds (children that outlived their leader)
             try:
                 os.killpg(process.pid, signal.SIGKILL)
