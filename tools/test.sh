@@ -95,8 +95,8 @@ why() {
 }
 
 # display: what the display cases need, then the dev preset's display
-# label, one case at a time (each starts its own display server and waits on
-# what it shows, which a second case beside it would only slow down).
+# label, one case at a time (each starts a display server, its buses and the
+# program: about 7 minutes in all on two cores).
 display() {
   tools/install-deps.sh display || return 1
   cmake --preset dev >/dev/null &&
