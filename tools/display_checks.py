@@ -1,6 +1,10 @@
 #!/usr/bin/python3
 """Checks the program's windows as an X server with a window manager sees them.
 
+Only tools/wine_checks.py uses this now, for the Windows program under Wine;
+it goes with those checks when they join tests/system, whose display cases
+(display_checks.py there) check the Linux program.
+
 Data flow: tools/display-tests.sh starts Xvfb at a screen size, a window
 manager (openbox), a session bus with the accessibility bus, and calls this
 with the program and a scale. It starts the program at that scale

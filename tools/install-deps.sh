@@ -8,12 +8,14 @@
 #            need (GoogleTest, Google Benchmark, xcb's DAMAGE and XTEST for
 #            the start-up observer, clang with libFuzzer, the fonts the
 #            windows are drawn with, and tesseract with Pillow and
-#            rsvg-convert for tools/ocr_check.py); the default
+#            rsvg-convert for the pictures' OCR check); the default
 #   bench    test, and Xvfb, which bench/startup.sh starts the program on,
 #            with python3-xlib for bench/pixel_poll.py
-#   display  test, and the display servers and tools tools/display-tests.sh
-#            uses: Xvfb with openbox, weston with Qt's Wayland platform,
-#            xdotool, xclip, python3-xlib, the accessibility bus
+#   display  test, and what the display cases of tests/system use: Xvfb
+#            (with xrdb) and the window managers openbox, xfwm4, icewm and
+#            fluxbox, weston and sway with Qt's Wayland platform, xdotool,
+#            xclip, python3-xlib, the session and accessibility buses with
+#            Python's AT-SPI bindings, and Orca with speech-dispatcher
 #   windows  what tools/windows.sh cross-builds and tests the Windows
 #            program with: MinGW-w64 (posix threads), nasm, Debian's Qt as
 #            host tools, dpkg-dev for the source packages, GoogleTest's
@@ -43,8 +45,9 @@ case "${1:-test}" in
     case "${1:-test}" in
       bench) packages+=(xvfb python3-xlib) ;;
       display) packages+=(
-        xvfb openbox weston qt6-wayland xdotool x11-utils xclip python3-xlib python3-pil
-        dbus at-spi2-core python3-gi gir1.2-atspi-2.0) ;;
+        xvfb x11-xserver-utils openbox xfwm4 icewm fluxbox weston sway qt6-wayland
+        xdotool x11-utils xclip python3-xlib python3-pil
+        dbus at-spi2-core python3-gi gir1.2-atspi-2.0 orca speech-dispatcher) ;;
     esac ;;
   windows)
     packages=(cmake ninja-build perl python3 qt6-base-dev qt6-base-dev-tools dpkg-dev

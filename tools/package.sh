@@ -8,8 +8,8 @@
 #   4. installs the .deb on this machine with apt-get (again if already there),
 #      runs /usr/bin/shaft-weight-list on a small list and compares what it
 #      writes with the expected text, starts /usr/bin/shaft-weight on a fresh
-#      Xvfb, checks its main window (tools/check_window.py) and that it
-#      closes and exits cleanly.
+#      X server (tests/system/session.py), checks its main window
+#      (tools/check_window.py) and that it closes and exits cleanly.
 # One PASS/FAIL line per check; exit status 1 if any check failed.
 # Runs as root or through sudo, without a terminal (CI=true, no stdin); its
 # apt-get calls wait for another package manager to finish (tools/apt.sh).
@@ -106,37 +106,32 @@ list_check wall 0 tests/list/wall.weighed.csv /dev/null
 list_check inside-comma 0 tests/list/inside-comma.weighed.csv /dev/null --decimal-separator ,
 list_check bad 1 tests/list/bad.weighed.csv tests/list/bad.errors.txt
 
-tmp=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$tmp"
+# installed_window: in a fresh X session (tests/system/session.py), starts
+# the installed program, checks its main window (tools/check_window.py asks
+# it to close), and waits for it to exit; its status, PASS/FAIL lines.
+installed_window() {
+  local app status= out
+  out=$(mktemp)
+  QT_QPA_PLATFORM=xcb /usr/bin/shaft-weight >"$out" 2>&1 &
+  app=$!
+  /usr/bin/python3 tools/check_window.py "Shaft Weight" 342x415 "$wm_class" build/package/installed-window.png ||
+    status=1
+  local code=0
+  for _ in $(seq 100); do
+    kill -0 "$app" 2>/dev/null || { wait "$app" || code=$?; break; }
+    sleep 0.1
+  done
+  if kill -0 "$app" 2>/dev/null; then echo "FAIL: shaft-weight still running 10 s after the close request"; status=1
+  elif [ "$code" = 0 ]; then echo "PASS: shaft-weight closed and exited with status 0"
+  else echo "FAIL: shaft-weight exited with status $code"; status=1; fi
+  [ ! -s "$out" ] || { echo "    program output:"; sed 's/^/    /' "$out"; }
+  rm -f "$out"
+  return "${status:-0}"
 }
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-if [ -s "$tmp/display" ]; then pass "Xvfb on :$(cat "$tmp/display")"
-else fail "Xvfb did not start"; sed 's/^/    /' "$tmp/xvfb.log"; exit 1; fi
-mkdir -m 700 "$tmp/runtime"
-export DISPLAY=:$(cat "$tmp/display") XDG_RUNTIME_DIR=$tmp/runtime QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-/usr/bin/shaft-weight >"$tmp/app.log" 2>&1 &
-app_pid=$!
-shot=build/package/installed-window.png
-if /usr/bin/python3 tools/check_window.py "Shaft Weight" 342x415 "$wm_class" "$shot"; then :; else failed=1; fi
-status=
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid" && status=0 || status=$?; break; }
-  sleep 0.1
-done
-if [ "$status" = 0 ]; then pass "shaft-weight closed and exited with status 0"
-elif [ -z "$status" ]; then fail "shaft-weight still running 10 s after the close request"
-else fail "shaft-weight exited with status $status"; fi
-app_pid=
-[ ! -s "$tmp/app.log" ] || { echo "    program output:"; sed 's/^/    /' "$tmp/app.log"; }
+export -f installed_window
+export wm_class
+/usr/bin/python3 tests/system/session.py --server bare --size 1024x768 --no-buses -- bash -c installed_window ||
+  failed=1
 
 if [ "$failed" = 0 ]; then echo "=== all package checks passed: $top/$deb"
 else echo "=== some package checks FAILED"; fi

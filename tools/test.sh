@@ -2,9 +2,10 @@
 # Installs what is missing, builds everything and runs every test, in six
 # stages; the first three are a CMake preset each, built with -Werror:
 #   1. dev: the program, core_tests, window_tests (offscreen) and the
-#      benchmarks, built with g++; runs both test suites, then
-#      tools/ocr_check.py: the brochure's sample pictures as the window
-#      enlarges them, read back with OCR at scales 1 and 2
+#      benchmarks, built with g++; runs every ctest test but the display
+#      cases: both test suites and the pictures label (tests/system's OCR of
+#      the brochure's sample pictures as the window enlarges them, at scales
+#      1 and 2)
 #   2. sanitize: the same program and both test suites, window tests
 #      included, under AddressSanitizer + UBSan (LeakSanitizer on)
 #   3. fuzz: the five libFuzzer targets (the two parsers, calc-then-format,
@@ -12,9 +13,10 @@
 #      SHAFT_FUZZ_SECONDS each
 #   4. package: tools/package.sh, the Debian package built, checked,
 #      installed and started under Xvfb
-#   5. display: tools/display-tests.sh, the windows on real display servers
-#      (Xvfb with openbox at several screen sizes and scales, weston) as the
-#      display server sees them
+#   5. display: the dev preset's display label (ctest -L display), the
+#      windows on real display servers as the server sees them: one start a
+#      case, on Xvfb with openbox, xfwm4, icewm and fluxbox at several scales
+#      and screens, on weston and sway (tests/system/display_checks.py)
 #   6. windows: tools/windows.sh, the Windows program and its installer
 #      cross-built (Qt and libjpeg for Windows built once into a cache) and
 #      tested under Wine
@@ -26,11 +28,14 @@ tools/install-deps.sh || exit 1
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-# preset STAGE: configure, build and test with the preset of that name.
+# preset STAGE [CTEST ARGS]: configure, build and test with the preset of
+# that name.
 preset() {
-  cmake --preset "$1" >/dev/null &&
-    cmake --build --preset "$1" -j "$jobs" &&
-    ctest --preset "$1" -j "$jobs"
+  local name=$1
+  shift
+  cmake --preset "$name" >/dev/null &&
+    cmake --build --preset "$name" -j "$jobs" &&
+    ctest --preset "$name" -j "$jobs" "$@"
 }
 
 # Each stage's output is also kept in build/ci/STAGE.log; the end repeats,
@@ -57,20 +62,21 @@ why() {
     "build/ci/$1.log" | grep -a -v -E '^(PASS|ok)\b|^\s*[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' | tail -n 40
 }
 
-# dev: the dev preset, then the check of the brochure's enlarged pictures
-# (its own rules first, then the pictures at scales 1 and 2)
-dev() {
-  preset dev &&
-    /usr/bin/python3 tools/ocr_check_test.py &&
-    /usr/bin/python3 tools/ocr_check.py &&
-    /usr/bin/python3 tools/ocr_check.py --scale 2
+# display: what the display cases need, then the dev preset's display
+# label, one case at a time (each starts a display server, its buses and the
+# program: about 7 minutes in all on two cores).
+display() {
+  tools/install-deps.sh display || return 1
+  cmake --preset dev >/dev/null &&
+    cmake --build --preset dev -j "$jobs" &&
+    ctest --preset dev -L display
 }
 
-stage dev dev
+stage dev preset dev -LE display
 stage sanitize preset sanitize
 stage fuzz preset fuzz
 stage package bash tools/package.sh
-stage display bash tools/display-tests.sh
+stage display display
 stage windows bash tools/windows.sh
 
 for name in "${failures[@]}"; do why "$name"; done

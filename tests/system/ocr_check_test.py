@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Tests of tools/ocr_check.py's own rules, without tesseract or a window:
+"""Tests of ocr_check.py's own rules, without tesseract or a window:
 how words are cut and compared, how the lettering size is found in an SVG,
 where each label is found, and how its line is cut from the view.
 
-Usage: /usr/bin/python3 tools/ocr_check_test.py
+Usage: /usr/bin/python3 tests/system/ocr_check_test.py (ctest: pictures.ocr_rules)
 """
 import collections
 import os

@@ -64,7 +64,7 @@ import xml.etree.ElementTree as ET
 
 from PIL import Image, ImageOps, ImageStat
 
-TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SVG = '{http://www.w3.org/2000/svg}'
 DRAWINGS = range(1, 7)  # arrangement drawings with title blocks; the rest are photographs
 # tesseract reads lettering best at a cap height of about 30 px: each line is
