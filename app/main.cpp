@@ -1,18 +1,47 @@
 // Start-up: the application object, the program's windows (the main
 // window, the hidden brochure), then the event loop until the main window
 // closes. The windows carry the application id, the name of the installed
-// desktop entry and icon.
+// desktop entry and icon. Running out of memory ends the program with a
+// message, wherever it happens.
 #include <cstdio>
 #include <exception>
+#include <new>
+
+#include <QDir>
+#include <QFileInfo>
 
 #include "ui/Program.h"
 
+namespace {
+
+// Without a session bus, libdbus starts one for the program (X11's
+// "autolaunch") when Qt's accessibility first asks for it: a bus daemon left
+// running after the program, and a start-up that waits for good if the
+// display goes away meanwhile. With no bus there is no screen reader to
+// talk to, so the program then asks for none: an address that cannot be
+// reached ends the asking at once.
+void AskForNoBusWhereThereIsNone()
+{
+#ifdef Q_OS_LINUX
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath("bus"))) return;  // the desktop's own bus
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    std::set_new_handler(TApplication::OutOfMemory);
+    AskForNoBusWhereThereIsNone();
     try {
         TApplication application(argc, argv);
         TProgram program(application);
         return application.Run();
+    } catch (const std::bad_alloc&) {
+        TApplication::OutOfMemory();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "shaft-weight: %s\n", error.what());
         return 1;

@@ -93,6 +93,7 @@ TWeightInputs TForm1::Inputs() const
 void TForm1::Calc(TSectionMode mode)
 {
     Label7->SetCaption(QString::fromStdString(FormatWeight(CalcShaftWeight(mode, Inputs()))));
+    Label7->Announce();  // spoken by screen readers, though the focus stays on "Calc."
 }
 
 void TForm1::BitBtn1Click()

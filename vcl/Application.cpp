@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <QPixmapCache>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "ErrorBox.h"
 #include "Look.h"
@@ -82,10 +85,18 @@ int TApplication::Run()
 
 void TApplication::MainFormClosed() { QCoreApplication::quit(); }
 
+void TApplication::OutOfMemory()
+{
+    std::fputs("shaft-weight: out of memory\n", stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
 void TApplication::Dispatch(const std::function<void()>& handler)
 {
     try {
         handler();
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
     } catch (const std::exception& error) {
         ShowException(error);
     }
@@ -142,6 +153,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     const QEvent::Type type = event->type();
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
     } catch (const std::exception& error) {
         if (IsInputEvent(type) && !inBackstopBox_) {
             inBackstopBox_ = true;

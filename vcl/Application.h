@@ -59,6 +59,10 @@ public:
     void MainFormClosed() override;
 
     void ShowException(const std::exception& error);
+    // Ends the program at once with a message on standard error and a
+    // non-zero exit status, allocating nothing: what runs out of memory
+    // cannot be shown an error box. Also the program's new-handler.
+    [[noreturn]] static void OutOfMemory();
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

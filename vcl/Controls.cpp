@@ -205,6 +205,31 @@ void TLabel::FitToText()
     resize(size);
 }
 
+void TLabel::Announce()
+{
+    if (announcement_ == nullptr) announcement_ = new TAnnouncement(this);
+    announcement_->Announce(text(), accessibleDescription());
+}
+
+// ---- TAnnouncement
+
+TAnnouncement::TAnnouncement(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("announcement");
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 0, 0);
+    hide();
+}
+
+void TAnnouncement::Announce(const QString& news, const QString& what)
+{
+    setAccessibleName(news);
+    setAccessibleDescription(what);
+    hide();
+    show();
+}
+
 // ---- TImage
 
 TImage::TImage(QWidget* parent) : QWidget(parent)

@@ -23,6 +23,8 @@
 
 enum class TBiDiMode { bdLeftToRight, bdRightToLeft };
 
+class TAnnouncement;
+
 // A caption that sizes itself to its text, keeping its left edge (its right
 // edge when reading right to left, once it has first been sized). Always
 // plain text. Its font is made, and its text measured, when it is first
@@ -46,6 +48,9 @@ public:
     void SetSelectable(bool selectable);
     bool Selectable() const { return selectable_; }
     void ClearSelection() { if (hasSelectedText()) setSelection(0, 0); }
+    // Tells screen readers the caption now, as news: a label shown where
+    // nothing focused changes (a result) is otherwise never spoken.
+    void Announce();
     QSize sizeHint() const override;
 
 signals:
@@ -70,6 +75,19 @@ private:
     QSize fittedSize_;
     TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
     bool selectable_ = false;
+    TAnnouncement* announcement_ = nullptr;  // made at the first announcement
+};
+
+// What a screen reader is to say at once, where nothing that has the focus
+// changes: an invisible control (no size, never focused or clicked) that
+// assistive technology sees as a notification, whose name is the news; each
+// Announce shows it anew, and screen readers speak a notification as it
+// appears.
+class TAnnouncement : public QWidget {
+    Q_OBJECT
+public:
+    explicit TAnnouncement(QWidget* parent);
+    void Announce(const QString& news, const QString& what);
 };
 
 // The Unicode label: the same caption type, named for what the layout asks.

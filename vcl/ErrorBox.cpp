@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "WindowFrame.h"
@@ -23,15 +25,69 @@
 namespace {
 
 constexpr int kMaxTextWidth = 520;
-// Room the window system's frame takes around the box, assumed before it is
-// known (title bar and borders).
-constexpr int kFrameAllowance = 48;
+// A message longer than this is not measured: the box takes the largest
+// size the screen allows, and the text area scrolls.
+constexpr qsizetype kMeasuredLength = 2000;
+
+bool EndsLine(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
 
 }  // namespace
 
+// ---- TMessageView
+
+TMessageView::TMessageView(const QString& message, QWidget* parent) : QPlainTextEdit(parent), message_(message)
+{
+    QString shown;
+    shown.reserve(message.size() + message.size() / kLongestShownLine + 1);
+    int run = 0;
+    for (const QChar c : message) {
+        if (EndsLine(c)) {
+            run = 0;
+        } else if (run == kLongestShownLine) {
+            cuts_.push_back(static_cast<int>(shown.size()));
+            shown.append(u'\n');
+            run = 1;
+        } else {
+            ++run;
+        }
+        shown.append(c);
+    }
+    setPlainText(shown);
+}
+
+int TMessageView::MessagePosition(int shown) const
+{
+    return shown - static_cast<int>(std::lower_bound(cuts_.begin(), cuts_.end(), shown) - cuts_.begin());
+}
+
+QString TMessageView::MessagePart(int from, int to) const
+{
+    const int first = MessagePosition(from);
+    return message_.mid(first, std::max(0, MessagePosition(to) - first));
+}
+
+QString TMessageView::Shown() const
+{
+    QString shown = toPlainText();
+    for (auto cut = cuts_.rbegin(); cut != cuts_.rend(); ++cut) shown.remove(*cut, 1);
+    return shown;
+}
+
+QMimeData* TMessageView::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(MessagePart(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+}
+
+// ---- TErrorBox
+
 TErrorBox::TErrorBox(const QString& title, const QString& text, QWidget* owner)
-    : QDialog(owner), text_(text), icon_(new QLabel(this)), textArea_(new QPlainTextEdit(this)),
-      ok_(nullptr)
+    : QDialog(owner), text_(text), icon_(new QLabel(this)), textArea_(new TMessageView(text, this)), ok_(nullptr)
 {
     setObjectName("errorBox");
     setWindowTitle(title);
@@ -61,7 +117,6 @@ TErrorBox::TErrorBox(const QString& title, const QString& text, QWidget* owner)
     QPalette palette = textArea_->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     textArea_->setPalette(palette);
-    textArea_->setPlainText(text_);
     textArea_->installEventFilter(this);
     textArea_->setAccessibleName(title);
 
@@ -86,15 +141,32 @@ TErrorBox::TErrorBox(const QString& title, const QString& text, QWidget* owner)
 
 // The text area's size: the longest line's width up to kMaxTextWidth (less
 // where the screen is narrower), the wrapped height up to what the screen
-// leaves after the frame, the icon row's margins and the OK row.
+// leaves after the frame, the icon row's margins and the OK row. The frame
+// is taken to be the window's it belongs to, as the window system reports
+// it (none where it does not).
 void TErrorBox::FitToScreen()
 {
     QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QMargins frame;
+    if (parentWidget() != nullptr && parentWidget()->window()->windowHandle() != nullptr) {
+        frame = parentWidget()->window()->windowHandle()->frameMargins();
+        frame = QMargins(std::max(0, frame.left()), std::max(0, frame.top()), std::max(0, frame.right()),
+                         std::max(0, frame.bottom()));
+    }
     const QMargins margins = layout()->contentsMargins();
-    const int chromeWidth = margins.left() + margins.right() + icon_->sizeHint().width() + 12 + 2 * kFrameAllowance;
+    const int chromeWidth = margins.left() + margins.right() + icon_->sizeHint().width() + 12 + frame.left() +
+                            frame.right();
     const int chromeHeight = margins.top() + margins.bottom() + layout()->spacing() + ok_->sizeHint().height() +
-                             kFrameAllowance;
+                             frame.top() + frame.bottom();
+    const int scrollBar = textArea_->verticalScrollBar()->sizeHint().width();
+    const int widthLimit = std::max(120, std::min(kMaxTextWidth, area.width() - chromeWidth - scrollBar));
+    const int heightLimit = std::max(3 * textArea_->fontMetrics().lineSpacing(), area.height() - chromeHeight);
+    if (text_.size() > kMeasuredLength) {
+        textArea_->setFixedSize(widthLimit + scrollBar, heightLimit);
+        adjustSize();
+        return;
+    }
 
     QTextDocument probe;
     probe.setDefaultFont(textArea_->font());
@@ -105,9 +177,6 @@ void TErrorBox::FitToScreen()
     probe.setPlainText(text_);
     probe.setTextWidth(-1);
     const int natural = static_cast<int>(std::ceil(probe.idealWidth() + 2 * probe.documentMargin())) + 2;
-    const int scrollBar = textArea_->verticalScrollBar()->sizeHint().width();
-    const int widthLimit = std::max(120, std::min(kMaxTextWidth, area.width() - chromeWidth - scrollBar));
-    const int heightLimit = std::max(3 * textArea_->fontMetrics().lineSpacing(), area.height() - chromeHeight);
 
     int width = std::clamp(natural, 120, widthLimit);
     probe.setTextWidth(width - 2);
@@ -132,9 +201,7 @@ void TErrorBox::showEvent(QShowEvent* event)
     const QPoint centre = parentWidget() != nullptr ? parentWidget()->window()->frameGeometry().center()
                                                     : area.center();
     frame.moveCenter(centre);
-    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
-    move(frame.topLeft());
+    PlaceFrame(this, FitOnScreen(frame, area));
 }
 
 void TErrorBox::CopyMessage() const

@@ -2,22 +2,49 @@
 // the stop icon and one OK button. The message sits in a read-only, wrapping
 // text area that scrolls when the message is taller than the screen allows,
 // so the box always fits the screen and OK stays in reach; Ctrl+C copies the
-// message exactly (or the selected part of it).
+// message exactly (or the selected part of it). A message of any length,
+// broken into lines or not, opens the box at once: the text area shows a
+// line longer than kLongestShownLine in pieces of that length, so that only
+// what is on screen is laid out (Qt takes minutes to wrap one unbroken line
+// of a megabyte), and what is copied is always the message's own text.
 #pragma once
 
 #include <QDialog>
+#include <QPlainTextEdit>
+#include <vector>
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
+
+inline constexpr int kLongestShownLine = 4096;
+
+// The message as the text area shows it, and what it copies.
+class TMessageView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    TMessageView(const QString& message, QWidget* parent);
+    // The part of the message that the shown text's range [from, to) shows.
+    QString MessagePart(int from, int to) const;
+    // The shown text without the line breaks the view adds: the message as
+    // it reads in the box (where Qt shows a NUL as its sign).
+    QString Shown() const;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    int MessagePosition(int shown) const;
+    QString message_;
+    std::vector<int> cuts_;  // where the shown text has a line break the message has not
+};
 
 class TErrorBox : public QDialog {
     Q_OBJECT
 public:
-    TErrorBox(const QString& title, const QString& text, QWidget* owner);
+    TErrorBox(const QString& title, const QString& text, QWidget* owner);  // text: the message
 
     QString Text() const { return text_; }
-    QPlainTextEdit* TextArea() const { return textArea_; }
+    TMessageView* TextArea() const { return textArea_; }
     QPushButton* OkButton() const { return ok_; }
     QLabel* IconLabel() const { return icon_; }
 
@@ -32,6 +59,6 @@ private:
 
     QString text_;
     QLabel* icon_;
-    QPlainTextEdit* textArea_;
+    TMessageView* textArea_;
     QPushButton* ok_;
 };

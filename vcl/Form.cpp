@@ -67,7 +67,8 @@ void TForm::Load()
 #endif
     setWindowFlags(flags);
     if (layout.fixedSize) setFixedSize(layout.client);
-    TWindowFrame::Attach(this, {layout.fixedSize, layout.systemMenu});
+    connect(TWindowFrame::Attach(this, {layout.fixedSize, layout.systemMenu}), &TWindowFrame::FrameReported, this,
+            &TForm::FrameReported);
     move(layout.position);
     position_ = layout.position;
     designClient_ = layout.client;
@@ -271,16 +272,24 @@ void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     ApplyScreenRatio();
+    const QMargins frame = TWindowFrame::ReportedFrame(this);
     if (!shownBefore_) {
         shownBefore_ = true;
+        framed_ = !frame.isNull();
         FocusFirstTabStop();
-        if (!outerSize_.isEmpty() && windowHandle() != nullptr) {
-            const QScreen* on = screen();
-            resize(ClientSizeFor(outerSize_, windowHandle()->frameMargins(),
-                                 on != nullptr ? on->availableGeometry() : QRect(), designClient_));
-        }
+        FitToFrame(frame, position_, true);
+        return;
     }
-    KeepOnScreen();
+    FitToFrame(frame, frameGeometry().topLeft(), false);
+}
+
+// A window manager that tells the frame only once it has mapped the window:
+// the first showing's fit is made again with that frame, once.
+void TForm::FrameReported()
+{
+    if (!shownBefore_ || framed_ || !isVisible()) return;
+    framed_ = true;
+    FitToFrame(TWindowFrame::ReportedFrame(this), frameGeometry().topLeft(), true);
 }
 
 bool TForm::event(QEvent* event)
@@ -298,28 +307,20 @@ bool TForm::event(QEvent* event)
     return QWidget::event(event);
 }
 
-// The frame's place is asked for as such: the window manager puts the
-// frame's top-left corner, and with it the title bar, where it is asked,
-// whatever frame it then draws. Its size is the frame as the window system
-// reports it, none where it has not yet. At the first showing the frame
-// goes to the layout's place (a window manager working out the frame of the
-// window not yet shown may have told it another); later, where it was left.
-// Asked before the window is mapped.
-void TForm::KeepOnScreen()
+// The window within the screen's available area, with the frame the window
+// system reports (none where it has told none): at the first showing with
+// the client size its outer size leaves inside that frame, and the frame at
+// the place asked for, moved just enough to lie within the area. The frame's
+// place is asked for as such, so the title bar lies where it is asked
+// whatever frame is drawn (see PlaceFrame).
+void TForm::FitToFrame(const QMargins& frame, QPoint at, bool sizeFromOuter)
 {
-    QWindow* native = windowHandle();
-    if (native == nullptr) return;
-    QRect frame = frameGeometry();
-    if (!placed_) frame.moveTopLeft(position_);
-    placed_ = true;
-    const QScreen* on = QGuiApplication::screenAt(frame.topLeft());
+    const QScreen* on = QGuiApplication::screenAt(at);
     if (on == nullptr) on = screen();
-    const QPoint at = on != nullptr ? FitOnScreen(frame, on->availableGeometry()) : frame.topLeft();
-    if (at == frameGeometry().topLeft()) return;
-    move(at);
-    // With no frame reported yet, Qt takes the place asked for as the
-    // client's; asked again as the frame's.
-    if (native->frameMargins().isNull()) native->setFramePosition(at);
+    const QRect area = on != nullptr ? on->availableGeometry() : QRect();
+    if (sizeFromOuter && !outerSize_.isEmpty()) resize(ClientSizeFor(outerSize_, frame, area, designClient_));
+    const QRect framed(at, size().grownBy(frame));
+    PlaceFrame(this, area.isValid() ? FitOnScreen(framed, area) : at);
 }
 
 // Bitmap-only fonts are exact at a ratio of 1 only (see MakeFont): the

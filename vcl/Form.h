@@ -105,7 +105,8 @@ private:
     bool SelectionEvent(QObject* watched, QEvent* event);
     void FocusFirstTabStop();
     void ApplyScreenRatio();
-    void KeepOnScreen();
+    void FitToFrame(const QMargins& frame, QPoint at, bool sizeFromOuter);
+    void FrameReported();
 
     TFormHost& host_;
     QString layoutResource_;
@@ -122,6 +123,6 @@ private:
     qreal fontRatio_ = 1;  // the device pixel ratio the fonts were made for
     bool scrolls_ = true;
     bool shownBefore_ = false;
-    bool placed_ = false;  // the frame has been put at the layout's place
+    bool framed_ = false;  // fitted to a frame the window system told
     bool updatingRange_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include "Controls.h"
 #include "ErrorBox.h"
+#include "Form.h"
 
 namespace {
 
@@ -98,6 +99,25 @@ public:
     }
 };
 
+// A window is a frame to assistive technology when it is the program's main
+// window, a dialog otherwise: "Resume, dialog".
+class TAccessibleForm : public QAccessibleWidget {
+public:
+    explicit TAccessibleForm(TForm* form)
+        : QAccessibleWidget(form, form->Host().IsMainForm(form) ? QAccessible::Window : QAccessible::Dialog)
+    {
+    }
+};
+
+// What a screen reader is to say at once: a notification, spoken as it
+// appears (see TAnnouncement).
+class TAccessibleAnnouncement : public QAccessibleWidget {
+public:
+    explicit TAccessibleAnnouncement(QWidget* announcement) : QAccessibleWidget(announcement, QAccessible::Notification)
+    {
+    }
+};
+
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object)
 {
     if (object == QCoreApplication::instance() && !ProgramName().isEmpty()) {
@@ -105,6 +125,8 @@ QAccessibleInterface* AccessibleFactory(const QString& className, QObject* objec
     }
     if (!object->isWidgetType()) return nullptr;
     if (className == QLatin1String("TErrorBox")) return new TAccessibleErrorBox(static_cast<TErrorBox*>(object));
+    if (className == QLatin1String("TForm")) return new TAccessibleForm(static_cast<TForm*>(object));
+    if (className == QLatin1String("TAnnouncement")) return new TAccessibleAnnouncement(static_cast<QWidget*>(object));
     if (className == QLatin1String("TImage")) return new TAccessibleImage(static_cast<TImage*>(object));
     if (className == QLatin1String("TRadioButton")) {
         return new TAccessibleRadioButton(static_cast<TRadioButton*>(object));

@@ -16,6 +16,9 @@
 
 namespace {
 
+// The states no window offers.
+constexpr Qt::WindowStates kNotOffered = Qt::WindowMaximized | Qt::WindowFullScreen;
+
 // The Motif window manager hints (_MOTIF_WM_HINTS): which functions the
 // window manager offers and which decorations it draws.
 enum : unsigned {
@@ -59,9 +62,56 @@ TWindowFrame::TWindowFrame(QWidget* window, TFrameStyle style) : QObject(window)
     if (window_->windowHandle() != nullptr) NativeWindowMade();
 }
 
+TWindowFrame::~TWindowFrame()
+{
+    if (extentsAtom_ != 0) qApp->removeNativeEventFilter(this);
+}
+
 TWindowFrame* TWindowFrame::Attach(QWidget* window, TFrameStyle style)
 {
     return new TWindowFrame(window, style);
+}
+
+QMargins TWindowFrame::ReportedFrame(const QWidget* window)
+{
+#ifdef SHAFT_HAVE_XCB
+    if (xcb_connection_t* connection = X11Connection(); connection != nullptr && window->windowHandle() != nullptr) {
+        const xcb_atom_t atom = Atom(connection, "_NET_FRAME_EXTENTS");
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, static_cast<xcb_window_t>(window->winId()), atom, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr);
+        QMargins frame;
+        if (reply != nullptr && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 && reply->value_len == 4) {
+            const auto* extents = static_cast<const uint32_t*>(xcb_get_property_value(reply));  // left, right, top, bottom
+            const qreal ratio = window->devicePixelRatioF();
+            const auto logical = [ratio](uint32_t pixels) { return qRound(pixels / ratio); };
+            frame = QMargins(logical(extents[0]), logical(extents[2]), logical(extents[1]), logical(extents[3]));
+        }
+        std::free(reply);
+        return frame;
+    }
+#endif
+    return window->windowHandle() != nullptr ? window->windowHandle()->frameMargins() : QMargins();
+}
+
+bool TWindowFrame::nativeEventFilter(const QByteArray& type, void* message, qintptr*)
+{
+#ifdef SHAFT_HAVE_XCB
+    if (extentsAtom_ == 0 || type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (property->atom == extentsAtom_ && property->state == XCB_PROPERTY_NEW_VALUE &&
+        property->window == static_cast<xcb_window_t>(window_->winId())) {
+        // once Qt has taken the event in too
+        QMetaObject::invokeMethod(this, &TWindowFrame::FrameReported, Qt::QueuedConnection);
+    }
+#else
+    (void)type;
+    (void)message;
+#endif
+    return false;
 }
 
 std::pair<unsigned, unsigned> TWindowFrame::MotifHints(TFrameStyle style)
@@ -96,14 +146,14 @@ bool TWindowFrame::eventFilter(QObject* watched, QEvent* event)
             NativeWindowMade();
             WriteMotifHints();
             break;
-        case QEvent::WindowStateChange:
-            // A state the window system has applied (a spontaneous change),
-            // not one the program asked for.
-            if (event->spontaneous()) StateAnswered();
-            break;
         default:
             break;
         }
+    } else if (watched == window_->windowHandle() && event->type() == QEvent::WindowStateChange &&
+               event->spontaneous()) {
+        // The window system's report of the state (on Wayland each
+        // configure), not a state the program asked for.
+        StateAnswered();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -113,11 +163,18 @@ void TWindowFrame::NativeWindowMade()
     QWindow* handle = window_->windowHandle();
     if (native_ || handle == nullptr || !window_->testAttribute(Qt::WA_WState_Created)) return;
     native_ = true;
-    handle->setBaseSize(QSize(0, 0));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) handle->setBaseSize(QSize(0, 0));
     // Emitted as the state is asked for, before the window system has
     // answered (and again as it answers, where the state changed meanwhile).
     connect(handle, &QWindow::windowStateChanged, this, &TWindowFrame::StateAsked);
+    handle->installEventFilter(this);
     RequestFrameExtents();
+#ifdef SHAFT_HAVE_XCB
+    if (xcb_connection_t* connection = X11Connection()) {
+        extentsAtom_ = Atom(connection, "_NET_FRAME_EXTENTS");
+        qApp->installNativeEventFilter(this);
+    }
+#endif
 }
 
 void TWindowFrame::StateAsked(Qt::WindowState state)
@@ -133,18 +190,16 @@ void TWindowFrame::StateAsked(Qt::WindowState state)
 
 void TWindowFrame::StateAnswered()
 {
-    if (!Imposed()) return;
     QWindow* handle = window_->windowHandle();
     if (handle == nullptr) return;
-    if (window_->windowState() & Qt::WindowMaximized) {
-        // Taken at the compositor's size; asked to leave it once this answer
-        // has been handled.
+    if (handle->windowStates() & kNotOffered) {
+        // Left again, once this answer has been handled.
         QMetaObject::invokeMethod(
             this,
             [this] {
                 QWindow* native = window_->windowHandle();
-                if (native != nullptr && (native->windowStates() & Qt::WindowMaximized)) {
-                    native->setWindowStates(native->windowStates() & ~Qt::WindowMaximized);
+                if (native != nullptr && (native->windowStates() & kNotOffered)) {
+                    native->setWindowStates(native->windowStates() & ~kNotOffered);
                 }
             },
             Qt::QueuedConnection);
@@ -199,6 +254,16 @@ QPoint FitOnScreen(const QRect& frame, const QRect& available)
     };
     return {fit(frame.left(), frame.width(), available.left(), available.width()),
             fit(frame.top(), frame.height(), available.top(), available.height())};
+}
+
+void PlaceFrame(QWidget* window, QPoint frameTopLeft)
+{
+    if (window->frameGeometry().topLeft() == frameTopLeft) return;
+    window->move(frameTopLeft);
+    // With no frame reported yet, Qt takes the place asked for as the
+    // client's; asked again as the frame's.
+    QWindow* native = window->windowHandle();
+    if (native != nullptr && native->frameMargins().isNull()) native->setFramePosition(frameTopLeft);
 }
 
 QSize ClientSizeFor(QSize outer, QMargins frame, const QRect& available, QSize layoutClient)

@@ -639,6 +639,32 @@ def check_fixed(toplevel, own, what):
            f'{what}: every buffer the size of its first ({sorted(set(buffers), key=buffers.index)})')
 
 
+def check_fixed_through_maximise(toplevel, own, what):
+    """A fixed window whose title bar's maximise was pressed (a request from
+    the window itself): a compositor may hold it to the maximised size it
+    configures (weston ends a client that does not take it), so the window
+    lets its constraint go from the request until the compositor has
+    answered the request to leave that state again. Its record: constraints
+    only its own or let go, its own again at the end; a buffer of another size
+    only after a maximise request; its last buffer its own size."""
+    if toplevel is None:
+        return report(False, f'{what}: no toplevel in the protocol log')
+    constraints = set(toplevel.min_sizes) | set(toplevel.max_sizes)
+    last = (toplevel.min_sizes[-1:], toplevel.max_sizes[-1:])
+    report(constraints <= {own, (0, 0)} and last == ([own], [own]),
+           f'{what}: constraint its own or let go, its own {own} at the end '
+           f'(min {toplevel.min_sizes}, max {toplevel.max_sizes})')
+    asked = [line for line, request in toplevel.requests if request == 'set_maximized']
+    undone = [line for line, request in toplevel.requests if request == 'unset_maximized']
+    buffers = [(line, (w, h)) for line, w, h in toplevel.buffers]
+    first = buffers[0][1] if buffers else None
+    strays = [(line, size) for line, size in buffers if size != first and not any(a < line for a in asked)]
+    report(bool(buffers) and buffers[-1][1] == first and not strays,
+           f'{what}: its own size {first} but while a maximise is answered, and at the end '
+           f'({sorted({size for _, size in buffers}, key=lambda s: s != first)}; out of place {strays})')
+    report(len(undone) >= len(asked), f'{what}: each maximised state left again ({len(asked)} asked, {len(undone)} left)')
+
+
 def sway_view(session, pid, title):
     """The window as sway holds it: the size of the area it gives the window
     (its committed size while floating), whether it floats, whether fullscreen."""
@@ -765,11 +791,11 @@ def wayland_title_bar(case, session, args, out):
     log = p.read()
     mains = log.by_title(MAIN_TITLE)
     main = mains[0] if mains else None
-    check_fixed(main, MAIN_CLIENT, 'main window')
+    check_fixed_through_maximise(main, MAIN_CLIENT, 'main window')
     box_title = os.path.basename(args.display_tests).split('.')[0]   # the error box: the program's name
     boxes = log.by_title(box_title)
     if report(bool(boxes), f'error box "{box_title}" in the protocol log'):
-        check_fixed(boxes[-1], boxes[-1].min_sizes[0] if boxes[-1].min_sizes else None, 'error box')
+        check_fixed_through_maximise(boxes[-1], boxes[-1].min_sizes[0] if boxes[-1].min_sizes else None, 'error box')
     for title, what in ((box_title, 'error box'), (BROCHURE_TITLE, 'brochure')):
         found = log.by_title(title)
         report(bool(found) and main is not None and found[-1].parents[-1:] == [main.id],

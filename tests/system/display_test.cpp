@@ -115,23 +115,16 @@ TEST(DisplayTest, ErrorBoxBelongsToTheMainWindowAndKeepsItsSize)
     EXPECT_TRUE(gMain->isVisible());
 }
 
-// The brochure is resizable: maximised, it takes the compositor's size, as
-// any resizable window does, and leaves it when asked.
-TEST(DisplayTest, BrochureBelongsToTheMainWindowAndMayBeMaximised)
+// The brochure is resizable but offers no maximised state either: a
+// maximise request is left again, and the brochure is back at its size.
+TEST(DisplayTest, BrochureBelongsToTheMainWindowAndKeepsItsSize)
 {
     WithModal([] { gMain->BitBtn2->click(); },
               [](QWidget* modal) {
                   ASSERT_EQ(modal, gMain->Brochure);
                   EXPECT_EQ(modal->windowHandle()->transientParent(), gMain->windowHandle());
                   EXPECT_EQ(modal->windowTitle(), "Resume");
-                  QWindow* handle = modal->windowHandle();
-                  const QSize own = modal->size();
-                  handle->setWindowStates(Qt::WindowMaximized);
-                  EXPECT_TRUE(QTest::qWaitFor([&] { return modal->size() != own; }, kSettleMs)) << "not resized";
-                  EXPECT_EQ(modal->minimumSize(), QSize(0, 0));
-                  handle->setWindowStates(Qt::WindowNoState);
-                  EXPECT_TRUE(QTest::qWaitFor([&] { return !(modal->windowState() & Qt::WindowMaximized); },
-                                              kSettleMs));
+                  PressMaximise(modal, modal->size(), false);
                   modal->close();
               });
     EXPECT_FALSE(gMain->Brochure->isVisible());

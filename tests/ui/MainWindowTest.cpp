@@ -324,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BoxTextRow{"Short", "78x0"}, BoxTextRow{"LongRunOf32767Nines", QString(32767, QChar('9'))},
                     BoxTextRow{"LongRunOf1500Letters", QString(1500, QChar('x'))},
                     BoxTextRow{"TwoHundredLines", Lines(200)},
-                    BoxTextRow{"ManyWords", QString("12 ab ").repeated(3000)}),
+                    BoxTextRow{"ManyWords", QString("12 ab ").repeated(3000)},
+                    BoxTextRow{"AMegabyteUnbroken", QString(1 << 20, QChar('9'))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, PastedLineBreaksStayInTheBox)

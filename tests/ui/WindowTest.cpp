@@ -36,7 +36,7 @@ TBoxSeen CatchErrorBox(const std::function<void()>& action)
         }
         poll.stop();
         seen.shown = true;
-        seen.text = box->TextArea()->toPlainText();
+        seen.text = box->TextArea()->Shown();
         seen.title = box->windowTitle();
         const int iconSize = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
         const QImage stop = box->style()
