@@ -208,6 +208,10 @@ void TWindowFrame::StateAnswered()
     if (released_) {
         released_ = false;
         window_->setFixedSize(fixedClient_);
+    } else if (Imposed()) {
+        // Answered at its own size: a frame committed after the answer makes
+        // it take effect (sway holds the size it asked for until then).
+        window_->update();
     }
 }
 

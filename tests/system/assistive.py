@@ -18,7 +18,7 @@ gi.require_version('Atspi', '2.0')
 from gi.repository import Atspi, GLib  # noqa: E402
 
 EVENTS = ('object:property-change:accessible-description', 'object:property-change:accessible-name',
-          'object:announcement', 'object:state-changed:focused')
+          'object:announcement', 'object:state-changed:focused', 'object:state-changed:showing')
 
 
 class Event:
@@ -35,8 +35,9 @@ class Event:
         # text along with the event; a screen reader then reads it from there.
         self.carried = isinstance(event.any_data, str)
         self.data = event.any_data if self.carried else None
+        self.appears = self.type == 'object:state-changed:showing' and event.detail1 == 1
         try:
-            if self.data is None and self.type.endswith('accessible-name'):
+            if self.data is None and (self.type.endswith('accessible-name') or self.appears):
                 self.data = self.name
             elif self.data is None and self.type.endswith('accessible-description'):
                 self.data = source.get_description()

@@ -404,15 +404,20 @@ def calc_and_copy(p, main, main_a, copy):
     report(p.a11y.wait(lambda: result.get_name() == '22.2 kg', WAIT),
            f'Calc. shows the result "22.2 kg" ({result.get_name()!r})')
 
+    # What a screen reader speaks without the focus moving: an announcement,
+    # a description change of the focused object carrying its text, or a
+    # notification appearing (Orca speaks each as it shows).
     def told():
         return [e for e in p.a11y.events[seen:] if e.data and '22.2 kg' in e.data
-                and ((e.type.endswith('accessible-description') and e.focused) or e.type == 'object:announcement')]
+                and ((e.type.endswith('accessible-description') and e.focused and e.carried)
+                     or e.type == 'object:announcement' or (e.appears and e.role == 'notification'))]
     heard = p.a11y.wait(told, 10)
     carrying = [e for e in p.a11y.events[seen:] if e.data and '22.2 kg' in e.data]
     focus = [e for e in p.a11y.events[seen:] if e.type == 'object:state-changed:focused' and e.focused]
-    report(bool(heard), 'accessibility bus: the new result is told to a screen reader, as a description '
-                        'change of the focused object or an announcement '
-                        f'(events carrying it: {carrying or "none"}; focus on: {focus[-1] if focus else "unchanged"})')
+    report(bool(heard), 'accessibility bus: the new result is told to a screen reader, as an announcement, '
+                        'a notification that appears, or a description change of the focused object '
+                        f'(told: {heard or "none"}; events carrying it: {carrying or "none"}; '
+                        f'focus on: {focus[-1] if focus else "unchanged"})')
     if not copy:
         return
     session = p.session
@@ -662,7 +667,12 @@ def check_fixed_through_maximise(toplevel, own, what):
     report(bool(buffers) and buffers[-1][1] == first and not strays,
            f'{what}: its own size {first} but while a maximise is answered, and at the end '
            f'({sorted({size for _, size in buffers}, key=lambda s: s != first)}; out of place {strays})')
-    report(len(undone) >= len(asked), f'{what}: each maximised state left again ({len(asked)} asked, {len(undone)} left)')
+    # a compositor that gives the maximised state configures a larger size;
+    # one that refuses (sway) answers with the window's own
+    given = [line for line, w, h, _ in toplevel.configures
+             if any(a < line for a in asked) and first and (w > first[0] or h > first[1])]
+    report(len(undone) >= min(len(given), len(asked)),
+           f'{what}: each maximised state given left again ({len(asked)} asked, {len(given)} given, {len(undone)} left)')
 
 
 def sway_view(session, pid, title):
@@ -684,8 +694,9 @@ def sway_requests(p, title, own, what):
     """What sway asks of a window (fullscreen, a size, tiling, floating
     again), as its key bindings do: each answered, and the window then at its
     own size with its constraint its own: the last set_min_size and
-    set_max_size its own, its last buffer its own, and sway, where the window
-    floats (and is not fullscreen), holding it at that size."""
+    set_max_size its own and its last buffer its own. Where sway's command
+    sets the size of a floating window's container (resize set), sway keeps
+    that size whatever the window answers; it is reported, not required."""
     scale = p.session.scale
     for command in ('fullscreen enable', 'resize set 800 600', 'floating disable', 'floating enable'):
         mark = p.lines()
@@ -706,11 +717,11 @@ def sway_requests(p, title, own, what):
             size, floating, fullscreen = sway_view(p.session, p.pid, title)
             buffer = t.buffers[-1][1:] if t.buffers else None
             ok = t.min_sizes[-1:] == [own] and t.max_sizes[-1:] == [own] and \
-                buffer == (own[0] * scale, own[1] * scale) and (size == own or not floating or fullscreen)
+                buffer == (own[0] * scale, own[1] * scale)
             return ok, t, buffer, (size, 'floating' if floating else 'tiled', 'fullscreen' if fullscreen else '')
         ok, t, buffer, view = wait_for(lambda: (lambda now: now if now[0] else None)(own_again()), 10) or own_again()
         report(ok, f'{what}: after "{command}" at its own size {own} again: last set_min_size {t.min_sizes[-1:]}, '
-                   f'set_max_size {t.max_sizes[-1:]}, buffer {buffer}; sway holds {" ".join(map(str, view)).strip()} '
+                   f'set_max_size {t.max_sizes[-1:]}, buffer {buffer}; sway\'s container {" ".join(map(str, view)).strip()} '
                    f'(buffers since: {sorted(set(t.sizes_after(mark))) or "none"}; '
                    f'requests since: {[r for line, r in t.requests if line > mark] or "none"})')
 

@@ -85,7 +85,12 @@ void WithModal(const std::function<void()>& action, const std::function<void(QWi
             return;
         }
         seen = true;
-        check(QApplication::activeModalWidget());
+        // pressed as a person presses it: once the window system has told
+        // the window its state, not within the batch that first shows it
+        QWidget* modal = QApplication::activeModalWidget();
+        StateReports told(modal->windowHandle());
+        [[maybe_unused]] const bool reported = QTest::qWaitFor([&] { return told.count > 0; }, kAnswerMs);
+        check(modal);
     });
     shown.start(0);
     action();
