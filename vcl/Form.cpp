@@ -281,6 +281,12 @@ void TForm::showEvent(QShowEvent* event)
         return;
     }
     FitToFrame(frame, frameGeometry().topLeft(), false);
+    // The control that had the focus when the window was closed has it again,
+    // shown as the first showing shows it.
+    if (!focusAtClosing_.isNull() && focusAtClosing_->window() == this) {
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        focusAtClosing_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // A window manager that tells the frame only once it has mapped the window:
@@ -337,6 +343,7 @@ void TForm::ApplyScreenRatio()
 
 void TForm::hideEvent(QHideEvent* event)
 {
+    if (focusWidget() != nullptr) focusAtClosing_ = focusWidget();
     QWidget::hideEvent(event);
     if (!event->spontaneous()) emit Hidden();
 }

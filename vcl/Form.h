@@ -15,6 +15,7 @@
 // its screen's ratio and keeps its frame within the screen's available area.
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -124,5 +125,6 @@ private:
     bool scrolls_ = true;
     bool shownBefore_ = false;
     bool framed_ = false;  // fitted to a frame the window system told
+    QPointer<QWidget> focusAtClosing_;  // the control that had the focus when last hidden
     bool updatingRange_ = false;
 };

@@ -180,6 +180,21 @@ TEST_F(BrochureWindowTest, FirstShowingDrawsTheFocusFrameOnTheUpArrow)
     EXPECT_NE(focused, unfocused);
 }
 
+// Closed and shown again, the window gives the focus back to the control
+// that had it, and draws its focus frame as at the first showing.
+TEST_F(BrochureWindowTest, NextShowingDrawsTheFocusFrameOnTheControlThatHadIt)
+{
+    QTest::keyClick(form->BitBtn1, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form->BitBtn2);
+    const QImage focused = form->BitBtn2->grab().toImage();
+    form->close();
+    ASSERT_FALSE(form->isVisible());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(QApplication::focusWidget(), form->BitBtn2);
+    EXPECT_EQ(form->BitBtn2->grab().toImage(), focused);
+}
+
 // Bold captions look bold whatever faces the installed fonts provide: the
 // caption inks clearly more than the same caption in the regular weight.
 struct BoldRow {
