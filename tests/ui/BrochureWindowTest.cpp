@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <QTimer>
 #include <QWindow>
 
@@ -330,6 +331,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Shown from the calculator's "KOLDAN" button: modal, hidden by closing,
 // and found again as it was left.
+// Runs then once window is shown and active, from inside the modal loop
+// that showing it starts; then closes it.
+void WhenActive(QWidget* window, const std::function<void()>& then)
+{
+    QTimer::singleShot(0, [window, then] {
+        if (QTest::qWaitFor([window] { return window->isVisible() && window->isActiveWindow(); }, 10000)) then();
+        window->close();
+    });
+}
+
 TEST(BrochureModalTest, OpensModallyAndKeepsItsStateBetweenShowings)
 {
     auto main = MakeForm<TForm1>();
@@ -341,7 +352,7 @@ TEST(BrochureModalTest, OpensModallyAndKeepsItsStateBetweenShowings)
     bool modal = false;
     bool calcBlocked = false;
     QWindow* transientParent = nullptr;
-    QTimer::singleShot(50, [&] {
+    WhenActive(brochure.get(), [&] {
         modal = QApplication::activeModalWidget() == brochure.get() && brochure->isVisible();
         transientParent = brochure->windowHandle()->transientParent();
         // the calculator takes no input: a click through the window system is refused
@@ -350,7 +361,6 @@ TEST(BrochureModalTest, OpensModallyAndKeepsItsStateBetweenShowings)
         QTest::mouseClick(brochure->Image6, Qt::LeftButton);
         QTest::mouseClick(brochure->BitBtn1, Qt::LeftButton);
         brochure->BitBtn2->setFocus(Qt::TabFocusReason);
-        brochure->close();
     });
     QTest::mouseClick(main->BitBtn2, Qt::LeftButton);  // returns when the brochure is closed
     EXPECT_TRUE(modal);
@@ -362,12 +372,11 @@ TEST(BrochureModalTest, OpensModallyAndKeepsItsStateBetweenShowings)
     QString subtitle;
     bool stillEnlarged = false;
     QWidget* focus = nullptr;
-    QTimer::singleShot(50, [&] {
+    WhenActive(brochure.get(), [&] {
         entry = brochure->Edit1->text();
         subtitle = brochure->TntLabel3->Caption();
         stillEnlarged = brochure->Image6->geometry() == kEnlarged && brochure->Image7->geometry() == kEnlarged;
         focus = QApplication::focusWidget();
-        brochure->close();
     });
     QTest::mouseClick(main->BitBtn2, Qt::LeftButton);
     EXPECT_EQ(entry, "6");
