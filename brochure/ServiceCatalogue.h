@@ -11,14 +11,12 @@
 #include <string>
 #include <string_view>
 
+// A service's controls; their captions are the window's (its layout's).
 struct TServiceEntry {
     int number;
-    std::string_view picture;        // control name, e.g. "Image1"
-    std::string_view titleLabel;     // control name of the title label
-    std::string_view titleCaption;   // UTF-8, Persian
+    std::string_view picture;     // control name, e.g. "Image1"
+    std::string_view titleLabel;  // control name of the title label
     std::string_view subtitleLabel;
-    std::string_view subtitleCaption;
-    std::string_view pictureHandler;  // e.g. "Image1Click"
 };
 
 extern const std::array<TServiceEntry, 10> ServiceCatalogue;

@@ -3,8 +3,8 @@
 
 TSectionView SectionView(TSectionMode mode)
 {
-    if (mode == TSectionMode::smInsideDia) return {true, false, "Inside Dia.   :", false, true};
-    return {false, true, "Thk              : ", true, false};
+    if (mode == TSectionMode::smInsideDia) return {"Inside Dia.   :", false, true};
+    return {"Thk              : ", true, false};
 }
 
 void ApplySectionMode(TSectionMode mode, ISectionModeTarget& target)

@@ -8,8 +8,6 @@
 #include "ShaftWeight.h"
 
 struct TSectionView {
-    bool radioButton1Checked;
-    bool radioButton2Checked;
     const char* label9Caption;
     bool image5Visible;  // tube dimensioned out and thk
     bool image6Visible;  // tube dimensioned out and in

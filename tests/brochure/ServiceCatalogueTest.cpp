@@ -11,22 +11,9 @@
 #include "brochure/ServiceCatalogue.h"
 #include "calc/ShaftWeight.h"
 #include "tests/RowName.h"
+#include "tests/brochure/Services.h"
 
 namespace {
-
-// The catalogue as the brochure prints it, typed in as text.
-const TServiceEntry kExpected[] = {
-    {1, "Image1", "TntLabel16", "طراحي نوار نقاله", "TntLabel17", "( Belt conveyor )", "Image1Click"},
-    {2, "Image3", "TntLabel13", "طراحي مارپيچها", "TntLabel12", "( Screw Conveyor )", "Image3Click"},
-    {3, "Image4", "TntLabel14", "طراحي باکت الواتور ", "TntLabel18", "( Bucket elevator )", "Image4Click"},
-    {4, "Image5", "TntLabel19", "طراحي نقاله زنجيري ", "TntLabel20", "( Drag Chain )", "Image5Click"},
-    {5, "Image6", "TntLabel21", "طراحي مخازن مواد ", "TntLabel22", "( Bin silo )", "Image6Click"},
-    {6, "Image7", "TntLabel23", "طراحي داکتينگ", "TntLabel24", "( Ducting )", "Image7Click"},
-    {7, "Image8", "TntLabel25", "طراحي سازه", "TntLabel26", "( Steel Structure )", "Image8Click"},
-    {8, "Image9", "TntLabel27", "تدريس  روانکاري ", "TntLabel28", "( Lubrication )", "Image9Click"},
-    {9, "Image10", "TntLabel29", "بازرسي جوش", "TntLabel30", "VT_RTi_UT_MT", "Image10Click"},
-    {10, "Image11", "TntLabel31", "طراحي سه بعدی", "TntLabel32", "( 3D Drawing )", "Image11Click"},
-};
 
 std::u32string CodePoints(std::string_view utf8)
 {
@@ -42,30 +29,29 @@ std::u32string CodePoints(std::string_view utf8)
     return out;
 }
 
-TEST(ServiceCatalogueTest, RowsMatchTheBrochure)
+TEST(ServiceCatalogueTest, RowsNameTheBrochuresControls)
 {
-    ASSERT_EQ(ServiceCatalogue.size(), std::size(kExpected));
+    ASSERT_EQ(ServiceCatalogue.size(), std::size(kServices));
     for (std::size_t i = 0; i < ServiceCatalogue.size(); ++i) {
         const TServiceEntry& got = ServiceCatalogue[i];
-        const TServiceEntry& want = kExpected[i];
+        const TServiceReference& want = kServices[i];
         SCOPED_TRACE(want.number);
         EXPECT_EQ(got.number, want.number);
         EXPECT_EQ(got.picture, want.picture);
         EXPECT_EQ(got.titleLabel, want.titleLabel);
-        EXPECT_EQ(CodePoints(got.titleCaption), CodePoints(want.titleCaption));
         EXPECT_EQ(got.subtitleLabel, want.subtitleLabel);
-        EXPECT_EQ(got.subtitleCaption, want.subtitleCaption);
-        EXPECT_EQ(got.pictureHandler, want.pictureHandler);
     }
 }
 
-TEST(ServiceCatalogueTest, TitlesKeepTheirLettersAndBlanks)
+// The reference keeps the titles' letters and blanks exactly: typed again,
+// a yeh or a blank is easily lost.
+TEST(ServiceCatalogueTest, ReferenceTitlesKeepTheirLettersAndBlanks)
 {
-    const std::u32string design = CodePoints(ServiceCatalogue[0].titleCaption).substr(0, 5);
+    const std::u32string design = CodePoints(kServices[0].title).substr(0, 5);
     EXPECT_EQ(design, U"\u0637\u0631\u0627\u062D\u064A");  // Arabic yeh in "design"
-    EXPECT_EQ(CodePoints(ServiceCatalogue[9].titleCaption).back(), U'\u06CC');  // Farsi yeh
-    for (int n : {3, 4, 5, 8}) EXPECT_EQ(CodePoints(ServiceCatalogue[n - 1].titleCaption).back(), U' ') << n;
-    EXPECT_NE(CodePoints(ServiceCatalogue[7].titleCaption).find(U"\u0633  \u0631"), std::u32string::npos);
+    EXPECT_EQ(CodePoints(kServices[9].title).back(), U'\u06CC');  // Farsi yeh
+    for (int n : {3, 4, 5, 8}) EXPECT_EQ(CodePoints(kServices[n - 1].title).back(), U' ') << n;
+    EXPECT_NE(CodePoints(kServices[7].title).find(U"\u0633  \u0631"), std::u32string::npos);
 }
 
 // The window side: the hidden box, named controls and a trace of calls.
@@ -79,12 +65,12 @@ public:
 
     FakeBrochure()
     {
-        for (const TServiceEntry& e : ServiceCatalogue) {
-            captions[std::string(e.titleLabel)] = std::string(e.titleCaption);
-            captions[std::string(e.subtitleLabel)] = std::string(e.subtitleCaption);
+        for (const TServiceReference& e : kServices) {
+            captions[e.titleLabel] = e.title;
+            captions[e.subtitleLabel] = e.subtitle;
         }
-        captions["TntLabel1"] = std::string(ServiceCatalogue[0].titleCaption);
-        captions["TntLabel3"] = std::string(ServiceCatalogue[0].subtitleCaption);
+        captions["TntLabel1"] = kServices[0].title;
+        captions["TntLabel3"] = kServices[0].subtitle;
     }
 
     std::string EntryNumberText() const override { return text; }
@@ -123,7 +109,7 @@ TEST(ShowServiceEntryTest, EnlargesInOrderThenCopiesCaptions)
     EXPECT_EQ(view.trace, (std::vector<std::string>{"Image7.top=8", "Image7.left=8", "Image7.width=425",
                                                     "Image7.height=313", "Image7.show", "Image7.front",
                                                     "TntLabel1.caption", "TntLabel3.caption"}));
-    EXPECT_EQ(view.captions["TntLabel1"], std::string(ServiceCatalogue[5].titleCaption));
+    EXPECT_EQ(view.captions["TntLabel1"], std::string(kServices[5].title));
     EXPECT_EQ(view.captions["TntLabel3"], "( Ducting )");
 }
 
@@ -168,7 +154,7 @@ TEST_P(StepEntryNumberTest, MovesThroughTheTable)
     const std::string& last = row.texts.back();
     const TServiceEntry* shown = MatchServiceEntry(last);
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(view.captions["TntLabel3"], std::string(shown->subtitleCaption));
+    EXPECT_EQ(view.captions["TntLabel3"], std::string(kServices[shown->number - 1].subtitle));
 }
 
 constexpr auto kNext = TStepDirection::sdNext;

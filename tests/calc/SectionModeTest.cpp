@@ -23,15 +23,11 @@ public:
 TEST(SectionModeTest, ViewOfEachMode)
 {
     const TSectionView in = SectionView(TSectionMode::smInsideDia);
-    EXPECT_TRUE(in.radioButton1Checked);
-    EXPECT_FALSE(in.radioButton2Checked);
     EXPECT_EQ(std::string(in.label9Caption), "Inside Dia." + std::string(3, ' ') + ":");
     EXPECT_FALSE(in.image5Visible);
     EXPECT_TRUE(in.image6Visible);
 
     const TSectionView thk = SectionView(TSectionMode::smThickness);
-    EXPECT_FALSE(thk.radioButton1Checked);
-    EXPECT_TRUE(thk.radioButton2Checked);
     EXPECT_EQ(std::string(thk.label9Caption), "Thk" + std::string(14, ' ') + ": ");
     EXPECT_TRUE(thk.image5Visible);
     EXPECT_FALSE(thk.image6Visible);

@@ -12,6 +12,7 @@
 
 #include "WindowTest.h"
 #include "brochure/ServiceCatalogue.h"
+#include "tests/brochure/Services.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
 #include "vcl/Fonts.h"
@@ -41,10 +42,9 @@ protected:
     // The entry the header and the top picture show; 0 for none enlarged.
     void ExpectShowing(int entry)
     {
-        const TServiceEntry& row = ServiceCatalogue[entry - 1];
         EXPECT_EQ(form->Edit1->text(), QString::number(entry));
-        EXPECT_EQ(form->TntLabel1->Caption(), Q(row.titleCaption));
-        EXPECT_EQ(form->TntLabel3->Caption(), Q(row.subtitleCaption));
+        EXPECT_EQ(form->TntLabel1->Caption(), Q(kServices[entry - 1].title));
+        EXPECT_EQ(form->TntLabel3->Caption(), Q(kServices[entry - 1].subtitle));
         EXPECT_EQ(form->TntLabel1->x(), 460);
         EXPECT_EQ(form->TntLabel3->x(), 463);
         TImage* picture = Picture(entry);
@@ -62,14 +62,15 @@ TEST_F(BrochureWindowTest, FirstShowingHasThumbnailsAndEntryOnesHeader)
     EXPECT_EQ(form->Edit1->text(), "0");
     EXPECT_FALSE(form->Edit1->isVisible());
     EXPECT_TRUE(form->Edit1->isReadOnly());
-    EXPECT_EQ(form->TntLabel1->Caption(), Q(ServiceCatalogue[0].titleCaption));
+    EXPECT_EQ(form->TntLabel1->Caption(), Q(kServices[0].title));
     EXPECT_EQ(form->TntLabel3->Caption(), "( Belt conveyor )");
-    for (const TServiceEntry& row : ServiceCatalogue) {
+    // the layout's captions, exactly the brochure's (every yeh and blank)
+    for (const TServiceReference& row : kServices) {
         TImage* picture = form->Control<TImage>(Q(row.picture));
         const QPoint thumbnail(row.number <= 5 ? 8 : 200, 8 + 56 * ((row.number - 1) % 5));
         EXPECT_EQ(picture->geometry(), QRect(thumbnail, QSize(49, 41))) << row.number;
-        EXPECT_EQ(form->Control<TLabel>(Q(row.titleLabel))->Caption(), Q(row.titleCaption));
-        EXPECT_EQ(form->Control<TLabel>(Q(row.subtitleLabel))->Caption(), Q(row.subtitleCaption));
+        EXPECT_EQ(form->Control<TLabel>(Q(row.titleLabel))->Caption(), Q(row.title));
+        EXPECT_EQ(form->Control<TLabel>(Q(row.subtitleLabel))->Caption(), Q(row.subtitle));
     }
     EXPECT_EQ(QApplication::focusWidget(), form->BitBtn1);
     EXPECT_EQ(form->BitBtn1->Caption(), " ");
