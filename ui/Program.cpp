@@ -1,6 +1,8 @@
 // Naming the program, its fonts and icon, and making its windows.
 #include "Program.h"
 
+#include <QPixmapCache>
+
 #include "vcl/Icon.h"
 #include "vcl/Look.h"
 
@@ -44,6 +46,11 @@ const TFontFamily kFontFamilies[] = {
 
 void SetUpProgram(TApplication& application)
 {
+    // The style keeps pictures of each error box's button under a key of the
+    // box's own palette, which no later box shares: they go with the box, or
+    // every box would keep its pictures to the end of the run.
+    QObject::disconnect(&application, &TApplication::ErrorBoxClosed, nullptr, nullptr);  // made once
+    QObject::connect(&application, &TApplication::ErrorBoxClosed, &QPixmapCache::clear);
     TApplication::setDesktopFileName("example.koldan.ShaftWeight");
     TApplication::setApplicationName("example.koldan.ShaftWeight");  // the windows' class
     SetProgramName(application, "Shaft Weight");                     // what screen readers say

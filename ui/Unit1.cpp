@@ -124,5 +124,5 @@ void TForm1::SetImage6Visible(bool visible)
 
 void TForm1::SetRadioButtonChecked(int button, bool checked)
 {
-    (button == 1 ? RadioButton1 : RadioButton2)->SetChecked(checked);
+    (button == 1 ? RadioButton1 : RadioButton2)->setChecked(checked);
 }

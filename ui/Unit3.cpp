@@ -83,7 +83,7 @@ std::string TForm3::EntryNumberText() const
 
 void TForm3::SetEntryNumberText(const std::string& text)
 {
-    Edit1->SetText(QString::fromStdString(text));
+    Edit1->setText(QString::fromStdString(text));
 }
 
 void TForm3::SetTop(std::string_view control, int top)

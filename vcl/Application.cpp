@@ -3,7 +3,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QPixmapCache>
+#include <QStyle>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -115,13 +115,12 @@ void TApplication::ShowException(const std::exception& error)
     // The box belongs to the window it blocks: it stays above it and goes
     // with it when that window is minimised.
     {
-        TErrorBox box(title_, ErrorBoxText(QString::fromUtf8(error.what())), WindowToBlock());
+        // one stop icon for every box (see TErrorBox)
+        if (stopIcon_.isNull()) stopIcon_ = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+        TErrorBox box(title_, ErrorBoxText(QString::fromUtf8(error.what())), WindowToBlock(), stopIcon_);
         box.exec();
     }
-    // The style keeps a picture of each box's button under a key of the box's
-    // own palette, which no later box shares: let them go with the box, or
-    // every box would keep its pictures to the end of the run.
-    QPixmapCache::clear();
+    emit ErrorBoxClosed();
 }
 
 namespace {

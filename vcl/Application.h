@@ -7,6 +7,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QIcon>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -59,6 +60,12 @@ public:
     void MainFormClosed() override;
 
     void ShowException(const std::exception& error);
+
+signals:
+    // An error box has closed and is gone.
+    void ErrorBoxClosed();
+
+public:
     // Ends the program at once with a message on standard error and a
     // non-zero exit status, allocating nothing: what runs out of memory
     // cannot be shown an error box. Also the program's new-handler.
@@ -73,6 +80,7 @@ private:
     std::unique_ptr<QAbstractNativeEventFilter> regionalSettingsWatch_;
     QString title_;
     char32_t decimalSeparator_ = U'.';
+    QIcon stopIcon_;  // every error box's
     QPointer<TForm> mainForm_;  // made here, owned by the caller
     bool inBackstopBox_ = false;
 };

@@ -317,12 +317,6 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textChanged, this, &TEdit::Change);
 }
 
-void TEdit::SetText(const QString& text)
-{
-    if (text == this->text()) return;
-    setText(text);
-}
-
 void TEdit::SetNamingLabel(TLabel* label)
 {
     const auto name = [this](const QString& caption) {
@@ -353,29 +347,22 @@ TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent)
 {
     setAutoExclusive(false);
     setFocusPolicy(Qt::ClickFocus);
+    connect(this, &QAbstractButton::toggled, this, &TRadioButton::Toggled);
 }
 
-void TRadioButton::SetInitialState(bool checked)
+void TRadioButton::Toggled(bool checked)
 {
-    setChecked(checked);
-    setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);  // only the checked one is a tab stop
-}
-
-void TRadioButton::SetChecked(bool checked)
-{
-    if (checked == isChecked()) return;
-    setChecked(checked);
     setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);  // only the checked one is a tab stop
     if (!checked) return;
     for (auto* sibling : parentWidget()->findChildren<TRadioButton*>(Qt::FindDirectChildrenOnly)) {
-        if (sibling != this) sibling->SetChecked(false);
+        if (sibling != this) sibling->setChecked(false);
     }
     emit Click();
 }
 
 void TRadioButton::nextCheckState()
 {
-    SetChecked(true);
+    setChecked(true);
 }
 
 void TRadioButton::keyPressEvent(QKeyEvent* event)
@@ -390,7 +377,7 @@ void TRadioButton::keyPressEvent(QKeyEvent* event)
     const qsizetype step = (key == Qt::Key_Up || key == Qt::Key_Left) ? -1 : 1;
     TRadioButton* next = group[(at + step + group.size()) % group.size()];
     next->setFocus(Qt::OtherFocusReason);
-    next->SetChecked(true);
+    next->setChecked(true);
 }
 
 // ---- TBitBtn

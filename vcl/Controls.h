@@ -76,6 +76,7 @@ private:
     TBiDiMode biDiMode_ = TBiDiMode::bdLeftToRight;
     bool selectable_ = false;
     TAnnouncement* announcement_ = nullptr;  // made at the first announcement
+    using QLabel::setText;  // the caption's setter is SetCaption
 };
 
 // What a screen reader is to say at once, where nothing that has the focus
@@ -134,12 +135,12 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// Its text is Qt's (setText): a write of the text it already holds is no
+// change and raises no change notice.
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent);
-    // A program write; a write of the text already held changes nothing.
-    void SetText(const QString& text);
     // The label in front of the box names it for assistive technology.
     void SetNamingLabel(TLabel* label);
 
@@ -150,14 +151,13 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 };
 
-// One checked per parent; Click whenever a button becomes checked.
+// One checked per parent; Click whenever a button becomes checked, however
+// it does (a click, a key, setChecked). Only the checked one is a tab stop.
+// Its state is Qt's (setChecked).
 class TRadioButton : public QRadioButton {
     Q_OBJECT
 public:
     explicit TRadioButton(QWidget* parent);
-    // The state the layout gives, without a click notice.
-    void SetInitialState(bool checked);
-    void SetChecked(bool checked);
 
 signals:
     void Click();
@@ -165,6 +165,9 @@ signals:
 protected:
     void nextCheckState() override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Toggled(bool checked);
 };
 
 enum class TButtonLayout { blGlyphLeft, blGlyphTop, blGlyphBottom };
@@ -199,4 +202,5 @@ private:
     TButtonLayout layout_ = TButtonLayout::blGlyphLeft;
     int spacing_ = 4;
     bool overstrike_ = false;  // bold drawn twice, one pixel apart
+    using QPushButton::setText;  // the caption's setter is SetCaption
 };

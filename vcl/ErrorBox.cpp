@@ -86,7 +86,7 @@ QMimeData* TMessageView::createMimeDataFromSelection() const
 
 // ---- TErrorBox
 
-TErrorBox::TErrorBox(const QString& title, const QString& text, QWidget* owner)
+TErrorBox::TErrorBox(const QString& title, const QString& text, QWidget* owner, const QIcon& stopIcon)
     : QDialog(owner), text_(text), icon_(new QLabel(this)), textArea_(new TMessageView(text, this)), ok_(nullptr)
 {
     setObjectName("errorBox");
@@ -101,7 +101,8 @@ TErrorBox::TErrorBox(const QString& title, const QString& text, QWidget* owner)
 
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon_->setObjectName("icon");
-    icon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(iconSize, iconSize));
+    const QIcon stop = stopIcon.isNull() ? style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this) : stopIcon;
+    icon_->setPixmap(stop.pixmap(iconSize, iconSize));
     icon_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     textArea_->setObjectName("message");

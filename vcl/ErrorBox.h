@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QPlainTextEdit>
 #include <vector>
 
@@ -41,7 +42,10 @@ private:
 class TErrorBox : public QDialog {
     Q_OBJECT
 public:
-    TErrorBox(const QString& title, const QString& text, QWidget* owner);  // text: the message
+    // text: the message; stopIcon: the stop icon, the style's where null. An
+    // icon kept for every box keeps Qt's picture cache from taking a new
+    // picture of it for each box.
+    TErrorBox(const QString& title, const QString& text, QWidget* owner, const QIcon& stopIcon = QIcon());
 
     QString Text() const { return text_; }
     TMessageView* TextArea() const { return textArea_; }

@@ -163,7 +163,7 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
         } else if (kind == "TRadioButton") {
             CheckKeys(c, kRadioKeys, where);
             auto* radio = new TRadioButton(&canvas);
-            radio->SetInitialState(c.value("checked").toBool(false));
+            radio->setChecked(c.value("checked").toBool(false));  // before any handler is bound
             control = radio;
             windowed = true;
         } else if (kind == "TBitBtn") {
