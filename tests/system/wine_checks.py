@@ -44,6 +44,7 @@ One PASS/FAIL line per check; exit status 1 on a failure.
 Usage: wine_checks.py GROUP BUILD_DIR
 """
 import glob
+import itertools
 import os
 import re
 import subprocess
@@ -656,17 +657,20 @@ class WineProgram:
         """The result as a person copies it: a double click on it and Ctrl+C,
         into an emptied clipboard, again until the clipboard holds expected
         or the time is up (the result shows once Calc. has been handled);
-        the last text copied."""
-        last = [None]
+        what each try copied. Each try first clicks into a box, so the
+        result's selection from the try before goes (a press on selected
+        text would start dragging it)."""
+        copies = []
 
         def copy():
             clipboard.empty()
+            self.click(main, self.OUTSIDE)
             self.click(main, self.RESULT, repeat=2)
             xdotool('key', 'ctrl+c')
-            last[0] = wait_for(lambda: clipboard.read() or None, 3, 0.1)
-            return last[0] == expected
+            copies.append(wait_for(lambda: clipboard.read() or None, 3, 0.1))
+            return copies[-1] == expected
         wait_for(copy, seconds, 0.2)
-        return last[0]
+        return copies
 
     def end(self, main):
         self.xs.close(main)
@@ -681,6 +685,11 @@ class WineProgram:
         output = self.output.read().decode('utf-8', 'replace').strip()
         if output:
             print('    program output:\n    ' + output.replace('\n', '\n    '))
+
+
+def tries(copies):
+    """What the tries copied, in order, a run of the same as one."""
+    return ', '.join(f'{len(list(run))} x {copy!r}' for copy, run in itertools.groupby(copies))
 
 
 def start(xs, path, what):
@@ -718,8 +727,9 @@ def program(build):
         check_frame_hints(xs, main, 'main window', fixed=True)
 
         program.calc(main, '100', '80', '1000')
-        copied = program.copied_result(main, clipboard, b'22.2 kg')
-        report(copied == b'22.2 kg', f'100, 80 and 1000 typed give the result {copied!r}')
+        copies = program.copied_result(main, clipboard, b'22.2 kg')
+        report(copies[-1:] == [b'22.2 kg'], f'100, 80 and 1000 typed give the result {copies[-1]!r}, copied '
+                                            f'from it (tries: {tries(copies)})')
         steady_shot(xs, main, screenshot(build, 'windows-main.png'))
 
         program.type_into(main, program.DENSITY, '78x0')
@@ -759,10 +769,11 @@ def locale(build):
         if main is None:
             return
         program.calc(main, '100', '80', '1000,0')
-        copied = program.copied_result(main, clipboard, b'22.2 kg')
+        copies = program.copied_result(main, clipboard, b'22.2 kg')
         box = error_box(xs, 0)
-        report(box is None and copied == b'22.2 kg',
-               f'separator ",": length "1000,0" is taken (result {copied!r}, error box {box is not None})')
+        report(box is None and copies[-1:] == [b'22.2 kg'],
+               f'separator ",": length "1000,0" is taken (result {copies[-1]!r}, tries: {tries(copies)}; '
+               f'error box {box is not None})')
         if box is not None:
             close_error_box(xs, box, 'separator ","')
         program.calc(main, '100', '80', '1000.0')
