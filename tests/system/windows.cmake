@@ -1,8 +1,9 @@
 # The Windows build's tests under Wine, each kind in a Wine session of its own
 # that ctest starts before them and ends after them (wine_session.sh, as
 # fixtures):
-#   - the test programs (core_tests, window_tests) in build/windows/wine-tests,
-#     on a 3840 x 2160 screen (1920 x 1080 at 200 %);
+#   - the test programs (core_tests, window_tests) and the parts-list
+#     command's tests (tests/list) in build/windows/wine-tests, on a
+#     3840 x 2160 screen (1920 x 1080 at 200 %);
 #   - with the label "windows", the checks of the installer and the installed
 #     programs as a Windows user meets them (wine_checks.py, one test per group,
 #     one at a time and in order) in build/windows/wine-checks, on a
@@ -23,7 +24,7 @@ endfunction()
 
 wine_session_fixture(wine_tests ${CMAKE_BINARY_DIR}/wine-tests 3840x2160)
 set(in_wine_tests ${wine_session} run ${CMAKE_BINARY_DIR}/wine-tests wine)
-set_target_properties(core_tests window_tests PROPERTIES CROSSCOMPILING_EMULATOR "${in_wine_tests}")
+set_target_properties(core_tests window_tests shaft-weight-list PROPERTIES CROSSCOMPILING_EMULATOR "${in_wine_tests}")
 
 # What tells the Windows system's state to the checks: processes, tokens,
 # an installer's controls.
