@@ -5,18 +5,23 @@ Data flow: ctest runs this in the Windows build (build/windows, label
 "windows"), one group of checks per test, in the order below, inside the Wine
 session tests/system/wine_session.sh keeps for them (a fresh prefix set up
 like a Windows machine, on Xvfb with openbox). It reads the build's files
-(the executable, the installer and the folder the installer was made from),
-runs the installer and the installed program through Wine, uses them through
-xdotool as a person would, and reads what Windows and the X server show:
-the prefix's files and registry, the installer's controls and the processes
-with their tokens (tests/system/windows_probe.exe), X properties, the
-clipboard (tools/display_checks.py's Screen). Screenshots of the windows go
-to BUILD_DIR/screenshots.
+(the executables, the installer and the folder the installer was made from),
+runs the installer and the installed programs through Wine, uses the windows
+through xdotool as a person would (at their controls' places: Wine gives the
+accessibility bus nothing of a Windows program), waits until what it expects
+holds, with a time limit, and reads what Windows and the X server show: the
+prefix's files and registry, the installer's controls and the processes with
+their tokens (tests/system/windows_probe.exe), X properties and frames
+(x_server.py), the clipboard (xclip). Screenshots of the windows go to
+BUILD_DIR/screenshots.
 
 Groups:
-  headers        the executable's and the installer's headers, read with
-                 pefile: GUI subsystem, the DLLs imported, icon, version
-                 information, both manifests (Windows versions, elevation)
+  headers        the executables' and the installer's headers, read with
+                 pefile: the program a GUI program, the parts-list command a
+                 console program, both importing only Windows' own DLLs and
+                 carrying version information; the program's icon and
+                 manifest (Windows versions, elevation); the installer's
+                 manifest
   older_windows  the installer on Windows 7, 8.1 and 10 version 1803 (the
                  prefix's reported version): refused, silently too, with exit
                  status 2 and nothing installed
@@ -29,6 +34,8 @@ Groups:
                  installer's child, with the installer's token
   program        the installed program used through its windows
   locale         the decimal separator from the regional settings
+  list           the installed parts-list command run on lists (tests/list)
+                 given on standard input, with each decimal separator
   uninstall      the uninstaller run silently, waited for until it and the
                  copy it relaunches have ended: nothing left
 
@@ -37,24 +44,31 @@ One PASS/FAIL line per check; exit status 1 on a failure.
 Usage: wine_checks.py GROUP BUILD_DIR
 """
 import glob
+import itertools
 import os
 import re
 import subprocess
 import sys
 import tempfile
-import time
 import xml.etree.ElementTree as ElementTree
 
 import pefile
+from Xlib import error as xerror
+
+from session import wait_for
+from x_server import MWM_DECOR_MAXIMIZE, MWM_DECOR_MENU, MWM_DECOR_MINIMIZE, MWM_FUNC_CLOSE, MWM_FUNC_MOVE, \
+    MWM_FUNC_RESIZE, XServer
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.append(os.path.join(TOP, 'tools'))
-import display_checks as dc  # noqa: E402  (after its folder is on the path)
-from display_checks import Screen, report, xdotool, set_clipboard, MAIN_TITLE, BROCHURE_TITLE, MAIN_CLIENT  # noqa
-
+LISTS = os.path.join(TOP, 'tests', 'list')
 NAME = 'Shaft Weight'
 PUBLISHER = 'Koldan Engineering'
 EXE = 'shaft-weight.exe'
+LIST_EXE = 'shaft-weight-list.exe'
+MAIN_TITLE = 'Shaft Weight'
+BROCHURE_TITLE = 'Resume'
+MAIN_CLIENT = (342, 415)       # the main window's client, fixed
+WAIT = 30                      # seconds any one expected thing may take to hold
 UNINSTALL_KEY = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\example.koldan.ShaftWeight'
 ERROR_TITLE = 'shaft-weight'  # the executable's name up to its first ".", first character as it stands
 # DLLs every Windows 10 has; the program may import nothing else.
@@ -72,18 +86,19 @@ OLDER_WINDOWS = [('Windows 7', 'win7', None), ('Windows 8.1', 'win81', None),
 OLDEST_WINDOWS = ('Windows 10 version 1809', 'win10', 17763)
 
 
+failures = 0
+
+
+def report(ok, text):
+    global failures
+    print(('PASS: ' if ok else 'FAIL: ') + text, flush=True)
+    if not ok:
+        failures += 1
+    return ok
+
+
 def windows_own(dll):
     return dll in WINDOWS_DLLS or dll.startswith('api-ms-win-')  # API sets: Windows' own names
-
-
-def wait_for(condition, seconds, step=0.5):
-    """condition()'s first true value within the time, else None."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value or time.monotonic() > deadline:
-            return value or None
-        time.sleep(step)
 
 
 # ---- headers
@@ -129,31 +144,41 @@ def installer_of(build):
     return found[0] if len(found) == 1 else None
 
 
-def headers(build):
-    exe = os.path.join(build, 'app', EXE)
-    version = project_version(build)
-    pe = pefile.PE(exe)
-    subsystem = pe.OPTIONAL_HEADER.Subsystem
-    report(subsystem == pefile.SUBSYSTEM_TYPE['IMAGE_SUBSYSTEM_WINDOWS_GUI'],
-           f'{EXE}: a GUI program (subsystem {subsystem}), no console')
-    imports = sorted({entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT} |
-                     {entry.dll.decode().lower() for entry in getattr(pe, 'DIRECTORY_ENTRY_DELAY_IMPORT', [])})
-    foreign = [d for d in imports if not windows_own(d)]
-    report(not foreign, f'imports only Windows 10\'s own DLLs ({", ".join(imports)}); others: {foreign}')
+def imports_of(pe):
+    return sorted({entry.dll.decode().lower() for entry in getattr(pe, 'DIRECTORY_ENTRY_IMPORT', [])} |
+                  {entry.dll.decode().lower() for entry in getattr(pe, 'DIRECTORY_ENTRY_DELAY_IMPORT', [])})
 
+
+def check_executable(build, name, subsystem, kind):
+    """An executable's subsystem, imports and version information; its pefile.PE."""
+    path = os.path.join(build, 'app', name)
+    pe = pefile.PE(path)
+    given = pe.OPTIONAL_HEADER.Subsystem
+    report(given == pefile.SUBSYSTEM_TYPE[subsystem], f'{name}: {kind} (subsystem {given})')
+    imports = imports_of(pe)
+    foreign = [d for d in imports if not windows_own(d)]
+    report(bool(imports) and not foreign,
+           f'{name} imports only Windows 10\'s own DLLs ({", ".join(imports)}); others: {foreign}')
+    version = project_version(build)
+    strings = version_strings(pe)
+    wanted = {'ProductName': NAME, 'CompanyName': PUBLISHER, 'OriginalFilename': name, 'FileVersion': version,
+              'ProductVersion': version}
+    report(all(strings.get(k) == v for k, v in wanted.items()),
+           f'{name}: version information {", ".join(f"{k} {strings.get(k)!r}" for k in wanted)}')
+    print(f'    {name}: {os.path.getsize(path) / 1e6:.1f} MB')
+    return pe
+
+
+def headers(build):
+    pe = check_executable(build, EXE, 'IMAGE_SUBSYSTEM_WINDOWS_GUI', 'a GUI program, no console')
     sizes = []
-    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+    for kind in getattr(pe, 'DIRECTORY_ENTRY_RESOURCE', None) and pe.DIRECTORY_ENTRY_RESOURCE.entries or []:
         if kind.id == pefile.RESOURCE_TYPE['RT_GROUP_ICON']:
             leaf = kind.directory.entries[0].directory.entries[0]
             group = pe.get_data(leaf.data.struct.OffsetToData, leaf.data.struct.Size)
             count = int.from_bytes(group[4:6], 'little')
             sizes = sorted((group[6 + 14 * i] or 256) for i in range(count))
-    report(sizes == [16, 24, 32, 48, 64, 96, 128, 256], f'icon with the sizes {sizes}')
-    strings = version_strings(pe)
-    wanted = {'ProductName': NAME, 'CompanyName': PUBLISHER, 'OriginalFilename': EXE, 'FileVersion': version,
-              'ProductVersion': version}
-    report(all(strings.get(k) == v for k, v in wanted.items()),
-           f'version information: {", ".join(f"{k} {strings.get(k)!r}" for k in wanted)}')
+    report(sizes == [16, 24, 32, 48, 64, 96, 128, 256], f'{EXE}: icon with the sizes {sizes}')
     manifest = manifest_of(pe)
     if report(manifest is not None, f'{EXE} carries a manifest'):
         level, supported, awareness, dependencies = manifest_facts(manifest)
@@ -162,7 +187,7 @@ def headers(build):
         report(any('PerMonitorV2' in (a or '') for a in awareness)
                and ('Microsoft.Windows.Common-Controls', '6.0.0.0') in dependencies,
                f'{EXE}\'s manifest: per-monitor DPI awareness ({awareness}), common controls 6 ({dependencies})')
-    print(f'    {EXE}: {os.path.getsize(exe) / 1e6:.1f} MB')
+    check_executable(build, LIST_EXE, 'IMAGE_SUBSYSTEM_WINDOWS_CUI', 'a console program')
 
     installer = installer_of(build)
     if not report(installer is not None, f'one installer: {installer}'):
@@ -181,24 +206,28 @@ def headers(build):
 
 # ---- Wine
 
-def run_to_files(command, check=False, timeout=None):
-    """Runs a Wine command and returns its exit status and output. The output
-    goes through files, not pipes: the first Windows process of a prefix
-    starts Wine's own (services, the desktop), which keep whatever it was
-    given open until the prefix ends, so a pipe would never close."""
+def run_to_files(command, stdin=None, timeout=None):
+    """Runs a Wine command (standard input from the file object stdin, else
+    none) and returns its exit status and output as bytes. The output goes
+    through files, not pipes: the first Windows process of a prefix starts
+    Wine's own (services, the desktop), which keep whatever it was given open
+    until the prefix ends, so a pipe would never close."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        status = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=timeout).returncode
+        status = subprocess.run(command, stdin=stdin or subprocess.DEVNULL, stdout=out, stderr=err,
+                                timeout=timeout).returncode
         out.seek(0)
         err.seek(0)
-        result = subprocess.CompletedProcess(command, status, out.read().decode('utf-8', 'replace'),
-                                             err.read().decode('utf-8', 'replace'))
-    if check:
-        result.check_returncode()
-    return result
+        return subprocess.CompletedProcess(command, status, out.read(), err.read())
 
 
 def wine(*args, check=True):
-    return run_to_files(['wine', *args], check=check)
+    """A Wine command run to its end; its output as text."""
+    run = run_to_files(['wine', *args])
+    result = subprocess.CompletedProcess(run.args, run.returncode, run.stdout.decode('utf-8', 'replace'),
+                                         run.stderr.decode('utf-8', 'replace'))
+    if check:
+        result.check_returncode()
+    return result
 
 
 def exit_status(process, seconds):
@@ -291,6 +320,7 @@ class Installed:
         self.folder_windows = expand(r'%LOCALAPPDATA%\Programs') + '\\' + NAME
         self.folder = os.path.realpath(unix_path(self.folder_windows))
         self.exe_windows = self.folder_windows + '\\' + EXE
+        self.list_windows = self.folder_windows + '\\' + LIST_EXE
         programs = os.path.join(unix_path(expand(r'%APPDATA%')), 'Microsoft', 'Windows', 'Start Menu', 'Programs')
         self.shortcut = os.path.join(os.path.realpath(programs), NAME + '.lnk')
         # Where an installer for all users puts them.
@@ -339,7 +369,7 @@ def older_windows(build):
     # As a person meets it: the installer started on Windows 7 says why and ends.
     name, winecfg_name, number = OLDER_WINDOWS[0]
     set_windows(winecfg_name, number)
-    s = Screen()
+    xs = XServer(os.environ['DISPLAY'])
     run = subprocess.Popen(['wine', installer], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
     title = f'{NAME} {project_version(build)} Setup'
@@ -347,14 +377,13 @@ def older_windows(build):
         def said():
             texts = [t for k, _, t in controls(build, title) if k == 'Static' and t]
             return texts if any('Windows 10' in t for t in texts) else None
-        texts = said() or wait_for(said, 60)
+        texts = wait_for(said, 60, 0.5)
         report(texts is not None and any('needs Windows 10 (version 1809 or later) or Windows 11, 64-bit' in t
                                          and 'Nothing has been installed' in t for t in texts),
                f'{name}: the installer says why it cannot install: {texts}')
-        window = installer_window(s, title)
-        if window is not None:
-            os.makedirs(os.path.join(build, 'screenshots'), exist_ok=True)
-            s.shot(window, os.path.join(build, 'screenshots', 'windows-installer-refuses.png'))
+        window = shown_window(xs, title, prefix=True)
+        if report(window is not None, f'{name}: the installer\'s message box is on the X server'):
+            steady_shot(xs, window, screenshot(build, 'windows-installer-refuses.png'))
             xdotool('windowactivate', '--sync', window.id)
             xdotool('key', 'Return')
         status = exit_status(run, 60)
@@ -379,6 +408,8 @@ def install(build):
     stage = os.path.join(build, 'stage')
     staged = sorted(os.path.relpath(p, stage) for p in tree(stage) if os.path.isfile(p))
     files = installed.files()
+    report(EXE in staged and LIST_EXE in staged, f'the program and the parts-list command are built to be '
+                                                 f'installed: {EXE}, {LIST_EXE} in {staged}')
     report(files == sorted(staged + ['uninstall.exe']),
            f'installed into the user\'s programs folder {installed.folder_windows}: {files} '
            f'(the installed folder and the uninstaller: {sorted(staged + ["uninstall.exe"])})')
@@ -410,17 +441,114 @@ def install(build):
     report(machine is None, f'nothing written for all users (no entry under HKLM: {machine})')
 
 
-def installer_window(s, title, seconds=30):
-    """The installer's X window (a page's name follows the title) once shown."""
+# ---- the X server
+
+def xdotool(*args):
+    subprocess.run(['xdotool', *map(str, args)], check=True)
+
+
+def shown_window(xs, title, prefix=False, seconds=WAIT):
+    """The managed, viewable X window of that title (or whose title starts
+    with it: a wizard adds its page's name) once it is there, else None. By
+    title alone: a program the installer starts is not a process of ours."""
     def shown():
-        for window in s.clients():
+        for window in xs.clients():
             try:
-                if (s.title(window) or '').startswith(title):
+                name = xs.title(window) or ''
+                if (name.startswith(title) if prefix else name == title) and xs.viewable(window):
                     return window
-            except Exception:  # gone while looking
+            except xerror.XError:  # gone while looking
                 continue
         return None
-    return wait_for(shown, seconds)
+    return wait_for(shown, seconds, 0.1)
+
+
+def gone(xs, window, seconds=WAIT):
+    """Whether the window is no longer shown, within the time."""
+    return wait_for(lambda: not xs.viewable(window), seconds, 0.1)
+
+
+def screenshot(build, name):
+    folder = os.path.join(build, 'screenshots')
+    os.makedirs(folder, exist_ok=True)
+    return os.path.join(folder, name)
+
+
+def steady_shot(xs, window, path, seconds=10):
+    """The window's screenshot once two taken in a row are the same (it has
+    drawn itself), or the last after the time."""
+    last = [None]
+
+    def steady():
+        xs.shot(window, path)
+        with open(path, 'rb') as f:
+            now = f.read()
+        same, last[0] = now == last[0], now
+        return same
+    wait_for(steady, seconds, 0.2)
+    return path
+
+
+class Clipboard:
+    """The X clipboard as another program on the screen reads it. empty()
+    makes an xclip of this process its owner, serving nothing; that xclip
+    ends when a program takes the clipboard, or with end()."""
+
+    def __init__(self):
+        self.owner = None
+
+    def read(self):
+        try:
+            run = subprocess.run(['xclip', '-o', '-selection', 'clipboard'], capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            return None
+        return run.stdout if run.returncode == 0 else None
+
+    def empty(self):
+        self.end()
+        self.owner = subprocess.Popen(['xclip', '-selection', 'clipboard', '-quiet', '-i', '/dev/null'],
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL, start_new_session=True)
+        return wait_for(lambda: self.read() == b'', 10, 0.1)
+
+    def end(self):
+        if self.owner is not None and self.owner.poll() is None:
+            self.owner.kill()
+            self.owner.wait()
+        self.owner = None
+
+
+def check_owned(xs, window, main, what):
+    """A window owned by the main window, as Wine maps it: transient for it
+    and typed as a dialog. (Windows makes a window modal by disabling its
+    owner, which the X server does not see.)"""
+    transient = xs.prop(window, 'WM_TRANSIENT_FOR')
+    report(transient == [main.id], f'{what}: WM_TRANSIENT_FOR is the main window ({transient} vs {main.id})')
+    types = xs.names(window, '_NET_WM_WINDOW_TYPE')
+    report(types[:1] == ['_NET_WM_WINDOW_TYPE_DIALOG'], f'{what}: typed as a dialog ({types})')
+
+
+def check_frame_hints(xs, window, what, fixed):
+    """What the window asks of the window manager for its frame: move and
+    close (and resize unless fixed), a window menu, no minimise or maximise;
+    a fixed window's size hints hold it at its client size, and the manager
+    offers neither maximise nor resize."""
+    mwm = xs.prop(window, '_MOTIF_WM_HINTS') or [0, 0, 0]
+    functions, decorations = mwm[1], mwm[2]
+    wanted = MWM_FUNC_MOVE | MWM_FUNC_CLOSE | (0 if fixed else MWM_FUNC_RESIZE)
+    report(functions == wanted and not decorations & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE)
+           and decorations & MWM_DECOR_MENU,
+           f'{what}: Motif hints offer move{"" if fixed else ", resize"} and close, a window menu, '
+           f'no minimise or maximise (functions {functions:#x}, decorations {decorations:#x})')
+    if fixed:
+        hints = xs.normal_hints(window)
+        client = tuple(xs.client_rect(window)[2:])
+        report(hints.get('min') == hints.get('max') == client,
+               f'{what}: WM_NORMAL_HINTS fix the size at the client {client[0]} x {client[1]} ({hints})')
+        actions = [a.replace('_NET_WM_ACTION_', '') for a in xs.names(window, '_NET_WM_ALLOWED_ACTIONS')]
+        report(bool(actions) and not any('MAXIMIZE' in a or a == 'RESIZE' for a in actions),
+               f'{what}: the window manager offers neither maximise nor resize '
+               f'(_NET_WM_ALLOWED_ACTIONS: {", ".join(actions)})')
 
 
 def wizard(build):
@@ -432,7 +560,7 @@ def wizard(build):
     installer = installer_of(build)
     title = f'{NAME} {project_version(build)} Setup'
     installed = Installed()
-    s = Screen()
+    xs = XServer(os.environ['DISPLAY'])
     launcher = subprocess.Popen(['wine', os.path.join(build, 'tests', 'windows_probe.exe'), 'limited',
                                  windows_path(installer)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     installer_token = None
@@ -442,7 +570,7 @@ def wizard(build):
             def showing():
                 shown = controls(build, title)
                 return shown if ('Button', [], button) in shown else None
-            shown = wait_for(showing, 120 if page == 'last' else 60)
+            shown = wait_for(showing, 120 if page == 'last' else 60, 0.5)
             if not report(shown is not None, f'the installer\'s {page} page offers "{button}"'):
                 print('    it shows: ' + '; '.join(f'{k} {" ".join(st)}: {t}' for k, st, t in controls(build, title)))
                 return
@@ -455,17 +583,15 @@ def wizard(build):
                 found = processes(build, os.path.basename(installer))
                 installer_token = next(iter(found.items()), None)
                 print(f'    the installer: {found}')
-            window = installer_window(s, title)
-            if window is None:
-                report(False, f'the installer\'s window is on the X server for its {page} page')
+            window = shown_window(xs, title, prefix=True)
+            if not report(window is not None, f'the installer\'s window is on the X server for its {page} page'):
                 return
             if page in ('folder', 'last'):
-                os.makedirs(os.path.join(build, 'screenshots'), exist_ok=True)
-                s.shot(window, os.path.join(build, 'screenshots', f'windows-installer-{page}-page.png'))
+                steady_shot(xs, window, screenshot(build, f'windows-installer-{page}-page.png'))
             xdotool('windowactivate', '--sync', window.id)
             xdotool('key', 'Return')
 
-        main = s.find(MAIN_TITLE, seconds=60)
+        main = shown_window(xs, MAIN_TITLE, seconds=60)
         if report(main is not None, f'"Run {NAME}" starts the program: "{MAIN_TITLE}" maps'):
             found = processes(build, EXE)
             program = next(iter(found.values()), {})
@@ -474,7 +600,7 @@ def wizard(build):
             report(len(found) == 1 and program.get('parent') == pid
                    and all(program.get(k) == token.get(k) for k in keys) and program.get('elevated') == 'no',
                    f'the program is the installer\'s child (installer {pid}) with its token, not elevated: {found}')
-            s.close(main)
+            xs.close(main)
         status = exit_status(launcher, 60)
         report(status == 0, f'the installer ends with status {status}')
     finally:
@@ -484,21 +610,72 @@ def wizard(build):
 
 # ---- the installed program
 
-class WineProgram(dc.Program):
-    """The installed program, started through Wine; its output goes to a
-    file (see run_to_files)."""
+class WineProgram:
+    """The installed program, started through Wine and used at its
+    controls' places (logical pixels of its client area; Wine draws at 100 %
+    here). Its output goes to a file (see run_to_files)."""
 
-    def __init__(self, screen, path):
-        self.s = screen
-        self.scale = 1
+    # where its controls are
+    DENSITY = (156, 119)
+    OUTSIDE = (150, 154)
+    CALC = (300, 180)
+    RESULT = (270, 245)
+    KOLDAN = (308, 32)
+
+    def __init__(self, xs, path):
+        self.xs = xs
         self.output = tempfile.TemporaryFile()
         self.process = subprocess.Popen(['wine', path], stdin=subprocess.DEVNULL, stdout=self.output,
                                         stderr=subprocess.STDOUT)
 
+    def move(self, x, y):
+        """The pointer to (x, y), once it is there (xdotool's --sync waits for a
+        motion, which never comes when the pointer is there already)."""
+        at = self.xs.root.query_pointer()
+        if (at.root_x, at.root_y) != (x, y):
+            xdotool('mousemove', '--sync', x, y)
+
+    def click(self, window, place, repeat=1):
+        cx, cy, _, _ = self.xs.client_rect(window)
+        self.move(cx + place[0], cy + place[1])
+        xdotool('click', '--repeat', repeat, '--delay', 80, 1)
+
+    def type_into(self, window, place, text):
+        self.click(window, place)
+        xdotool('key', 'ctrl+a')
+        xdotool('type', '--delay', 20, text)
+
+    def calc(self, main, outside, inside, length):
+        """A tube typed in from the keyboard, outside to length, and Calc. pressed."""
+        self.type_into(main, self.OUTSIDE, outside)
+        for text in (inside, length):
+            xdotool('key', 'Tab')
+            xdotool('type', '--delay', 20, text)
+        self.click(main, self.CALC)
+
+    def copied_result(self, main, clipboard, expected, seconds=WAIT):
+        """The result as a person copies it: a double click on it and Ctrl+C,
+        into an emptied clipboard, again until the clipboard holds expected
+        or the time is up (the result shows once Calc. has been handled);
+        what each try copied. Each try first clicks into a box, so the
+        result's selection from the try before goes (a press on selected
+        text would start dragging it)."""
+        copies = []
+
+        def copy():
+            clipboard.empty()
+            self.click(main, self.OUTSIDE)
+            self.click(main, self.RESULT, repeat=2)
+            xdotool('key', 'ctrl+c')
+            copies.append(wait_for(lambda: clipboard.read() or None, 3, 0.1))
+            return copies[-1] == expected
+        wait_for(copy, seconds, 0.2)
+        return copies
+
     def end(self, main):
-        self.s.close(main)
+        self.xs.close(main)
         try:
-            status = self.process.wait(30)
+            status = self.process.wait(WAIT)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
@@ -510,93 +687,73 @@ class WineProgram(dc.Program):
             print('    program output:\n    ' + output.replace('\n', '\n    '))
 
 
-def start(s, path, what):
-    program = WineProgram(s, path)
-    main = s.find(MAIN_TITLE, seconds=60)
-    if not report(main is not None, f'{what}main window "{MAIN_TITLE}" maps'):
+def tries(copies):
+    """What the tries copied, in order, a run of the same as one."""
+    return ', '.join(f'{len(list(run))} x {copy!r}' for copy, run in itertools.groupby(copies))
+
+
+def start(xs, path, what):
+    program = WineProgram(xs, path)
+    main = shown_window(xs, MAIN_TITLE, seconds=60)
+    if not report(main is not None and xs.settled_frame(main) is not None,
+                  f'{what}main window "{MAIN_TITLE}" maps and is framed'):
         program.process.kill()
+        program.process.wait()
         return None, None
-    s.settled_frame(main)
     return program, main
 
 
-def result_text(program, main):
-    """The result label's text, selected with a double click and copied."""
-    set_clipboard('/dev/null')
-    program.click(main, 270, 245, repeat=2)
-    time.sleep(0.3)
-    xdotool('key', 'ctrl+c')
-    time.sleep(0.5)
-    return subprocess.run(['xclip', '-o', '-selection', 'clipboard'], capture_output=True).stdout
+def error_box(xs, seconds):
+    """The error box once shown within the time, else None."""
+    return shown_window(xs, ERROR_TITLE, seconds=seconds)
 
 
-def calc(program, main, outside, inside, length):
-    program.type_into(main, 150, 154, outside)
-    xdotool('key', 'Tab')
-    xdotool('type', inside)
-    xdotool('key', 'Tab')
-    xdotool('type', length)
-    program.click(main, 300, 180)  # Calc
-    time.sleep(0.8)
-
-
-def error_box(s):
-    """Whether an error box opened; closes it with Return."""
-    box = s.find(ERROR_TITLE, seconds=5)
-    if box is not None:
-        xdotool('key', 'Return')
-        time.sleep(0.5)
-    return box
-
-
-def check_owned(s, window, main, what):
-    """A window owned by the main window, as Wine maps it: transient for it
-    and typed as a dialog. (Windows makes a window modal by disabling its
-    owner, which the X server does not see.)"""
-    transient = s.prop(window, 'WM_TRANSIENT_FOR')
-    report(transient == [main.id], f'{what}: WM_TRANSIENT_FOR is the main window ({transient} vs {main.id})')
-    types = [s.name(a) for a in s.prop(window, '_NET_WM_WINDOW_TYPE') or []]
-    report(types[:1] == ['_NET_WM_WINDOW_TYPE_DIALOG'], f'{what}: typed as a dialog ({types})')
+def close_error_box(xs, box, what):
+    """Return, as OK; the box must go."""
+    xdotool('windowactivate', '--sync', box.id)
+    xdotool('key', 'Return')
+    return report(gone(xs, box), f'{what}: Return (OK) closes the error box')
 
 
 def program(build):
-    out = os.path.join(build, 'screenshots')
-    os.makedirs(out, exist_ok=True)
-    s = Screen()
-    program, main = start(s, Installed().exe_windows, '')
+    xs = XServer(os.environ['DISPLAY'])
+    clipboard = Clipboard()
+    program, main = start(xs, Installed().exe_windows, '')
     if main is None:
         return
-    client = s.client_rect(main)
-    report(client[2:] == MAIN_CLIENT, f'main window: client {client[2]} x {client[3]}, its own {MAIN_CLIENT}')
-    dc.check_frame_hints(s, main, 'main window', fixed=True)
+    try:
+        client = xs.client_rect(main)
+        report(client[2:] == MAIN_CLIENT, f'main window: client {client[2]} x {client[3]}, its own {MAIN_CLIENT}')
+        check_frame_hints(xs, main, 'main window', fixed=True)
 
-    calc(program, main, '100', '80', '1000')
-    copied = result_text(program, main)
-    report(copied == b'22.2 kg', f'100, 80 and 1000 typed give the result {copied!r}')
-    s.shot(main, os.path.join(out, 'windows-main.png'))
+        program.calc(main, '100', '80', '1000')
+        copies = program.copied_result(main, clipboard, b'22.2 kg')
+        report(copies[-1:] == [b'22.2 kg'], f'100, 80 and 1000 typed give the result {copies[-1]!r}, copied '
+                                            f'from it (tries: {tries(copies)})')
+        steady_shot(xs, main, screenshot(build, 'windows-main.png'))
 
-    program.type_into(main, 156, 119, '78x0')  # density
-    program.click(main, 300, 180)
-    box = s.find(ERROR_TITLE, seconds=10)
-    if report(box is not None, f'density "78x0": the error box "{ERROR_TITLE}" maps'):
-        check_owned(s, box, main, 'error box')
-        dc.check_frame_hints(s, box, 'error box', fixed=True)
-        s.shot(box, os.path.join(out, 'windows-error-box.png'))
-        xdotool('key', 'Return')
-        time.sleep(0.5)
-    program.type_into(main, 156, 119, '7850')
+        program.type_into(main, program.DENSITY, '78x0')
+        program.click(main, program.CALC)
+        box = error_box(xs, WAIT)
+        if report(box is not None, f'density "78x0": the error box "{ERROR_TITLE}" maps'):
+            check_owned(xs, box, main, 'error box')
+            check_frame_hints(xs, box, 'error box', fixed=True)
+            steady_shot(xs, box, screenshot(build, 'windows-error-box.png'))
+            close_error_box(xs, box, 'density "78x0"')
+        program.type_into(main, program.DENSITY, '7850')
 
-    program.click(main, 308, 32)  # KOLDAN
-    brochure = s.find(BROCHURE_TITLE, seconds=20)
-    if report(brochure is not None, f'KOLDAN opens "{BROCHURE_TITLE}"'):
-        s.settled_frame(brochure)
-        check_owned(s, brochure, main, 'brochure')
-        dc.check_frame_hints(s, brochure, 'brochure', fixed=False)
-        time.sleep(1.0)
-        s.shot(brochure, os.path.join(out, 'windows-brochure.png'))
-        s.close(brochure)
-        time.sleep(0.5)
-    program.end(main)
+        program.click(main, program.KOLDAN)
+        brochure = shown_window(xs, BROCHURE_TITLE)
+        if report(brochure is not None, f'KOLDAN opens "{BROCHURE_TITLE}"'):
+            report(xs.settled_frame(brochure) is not None, 'brochure: framed and still')
+            check_owned(xs, brochure, main, 'brochure')
+            check_frame_hints(xs, brochure, 'brochure', fixed=False)
+            steady_shot(xs, brochure, screenshot(build, 'windows-brochure.png'))
+            xs.close(brochure)
+            report(gone(xs, brochure), 'brochure: its close button closes it')
+        program.end(main)
+    finally:
+        clipboard.end()
 
 
 def locale(build):
@@ -604,19 +761,67 @@ def locale(build):
     when the program starts. (Read again when they change while it runs:
     window_tests; Wine keeps each process's first reading of the settings,
     so another process's change shows only in a new one.)"""
-    s = Screen()
+    xs = XServer(os.environ['DISPLAY'])
+    clipboard = Clipboard()
     set_decimal(',')
     try:
-        program, main = start(s, Installed().exe_windows, 'separator ",": ')
+        program, main = start(xs, Installed().exe_windows, 'separator ",": ')
         if main is None:
             return
-        calc(program, main, '100', '80', '1000,0')
-        copied = result_text(program, main)
-        report(error_box(s) is None and copied == b'22.2 kg',
-               f'separator ",": length "1000,0" is taken (result {copied!r})')
-        calc(program, main, '100', '80', '1000.0')
-        report(error_box(s) is not None, 'separator ",": length "1000.0" is refused with the error box')
+        program.calc(main, '100', '80', '1000,0')
+        copies = program.copied_result(main, clipboard, b'22.2 kg')
+        box = error_box(xs, 0)
+        report(box is None and copies[-1:] == [b'22.2 kg'],
+               f'separator ",": length "1000,0" is taken (result {copies[-1]!r}, tries: {tries(copies)}; '
+               f'error box {box is not None})')
+        if box is not None:
+            close_error_box(xs, box, 'separator ","')
+        program.calc(main, '100', '80', '1000.0')
+        box = error_box(xs, WAIT)
+        if report(box is not None, 'separator ",": length "1000.0" is refused with the error box'):
+            close_error_box(xs, box, 'separator ","')
         program.end(main)
+    finally:
+        clipboard.end()
+        set_decimal('.')
+
+
+# ---- the parts-list command
+
+def list_command(build):
+    """The installed shaft-weight-list.exe as a console user runs it: lists
+    given on standard input come out byte for byte as expected (tests/list),
+    line ends included, read with the prefix's decimal separator "." and then
+    ","; a list with bad rows gives their numbers on standard error and exit
+    status 1."""
+    installed = Installed()
+    path = os.path.join(installed.folder, LIST_EXE)
+    if not report(os.path.isfile(path), f'{LIST_EXE} installed beside the program ({installed.list_windows})'):
+        return
+    subsystem = pefile.PE(path, fast_load=True).OPTIONAL_HEADER.Subsystem
+    report(subsystem == pefile.SUBSYSTEM_TYPE['IMAGE_SUBSYSTEM_WINDOWS_CUI'],
+           f'the installed {LIST_EXE} is a console program (subsystem {subsystem})')
+    try:
+        for separator, name, status in (('.', 'wall', 0), (',', 'inside-comma', 0), ('.', 'bad', 1)):
+            set_decimal(separator)
+            with open(os.path.join(LISTS, name + '.csv'), 'rb') as given:
+                run = run_to_files(['wine', installed.list_windows], stdin=given, timeout=120)
+            with open(os.path.join(LISTS, name + '.weighed.csv'), 'rb') as f:
+                expected = f.read()
+            errors_file = os.path.join(LISTS, name + '.errors.txt')
+            expected_errors = b''
+            if os.path.exists(errors_file):
+                with open(errors_file, 'rb') as f:
+                    expected_errors = f.read()
+            errors = run.stderr.replace(b'\r\n', b'\n')  # standard error is text: CR LF on Windows
+            lines = expected.count(b'\n')
+            errors_named = os.path.basename(errors_file) if expected_errors else 'nothing'
+            report(run.returncode == status and run.stdout == expected and errors == expected_errors,
+                   f'separator "{separator}": {LIST_EXE} < {name}.csv writes {name}.weighed.csv '
+                   f'({len(run.stdout)} bytes, {lines} lines) and to standard error {errors_named}, '
+                   f'exit status {run.returncode} (expected {status})'
+                   + ('' if errors == expected_errors else f'; standard error {run.stderr!r}')
+                   + ('' if run.stdout == expected else f'; standard output {run.stdout[:300]!r}'))
     finally:
         set_decimal('.')
 
@@ -641,7 +846,7 @@ def uninstall(build):
 
 
 GROUPS = {'headers': headers, 'older_windows': older_windows, 'install': install, 'wizard': wizard,
-          'program': program, 'locale': locale, 'uninstall': uninstall}
+          'program': program, 'locale': locale, 'list': list_command, 'uninstall': uninstall}
 
 
 def main():
@@ -662,7 +867,7 @@ def main():
             if not ended:
                 subprocess.run(['wineserver', '-k'], check=False)
             report(ended, 'every Windows process the checks started has ended')
-    return 1 if dc.failures else 0
+    return 1 if failures else 0
 
 
 if __name__ == '__main__':

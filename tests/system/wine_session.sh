@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A Wine session that lasts across several of ctest's tests, kept in a folder:
-#   start DIR [WxH]     starts a fresh Xvfb (default 1920x1080) with openbox
-#                       managing it, which the wineserver needs from its start,
+#   start DIR [WxH]     starts a display session (session.py: Xvfb, default
+#                       1920x1080, with openbox managing it, which the
+#                       wineserver needs from its start) that lasts until stop,
 #                       and makes a fresh 64-bit Wine prefix DIR/prefix set up
 #                       like a Windows machine: Wine's own fonts (Tahoma, MS
 #                       Sans Serif, ...) in its Fonts folder, and for the fonts
@@ -11,10 +12,13 @@
 #                       or Gecko asked for, no debugger started on a crash.
 #                       Writes the session's environment (DIR/env) and the
 #                       processes it started (DIR/processes: id and start time).
+#                       The X display is the first free one of $SHAFT_X_DISPLAYS
+#                       (FIRST-LAST) where given, as for every session.py session.
 #   run DIR COMMAND...  runs COMMAND in the session's environment.
 #   stop DIR            ends every Windows process of the prefix (wineserver
-#                       -k) and the processes start started, by their ids, each
-#                       only while it is still the process that was started.
+#                       -k) and the display session, by the ids of the
+#                       processes start started, each only while it is still
+#                       the process that was started.
 # The processes started keep no test's output open, so ctest does not wait on
 # them.
 set -euo pipefail
@@ -30,68 +34,61 @@ shift 2
 # tells it from a later process given the same id.
 started_at() { awk '{ print $22 }' "/proc/$1/stat" 2>/dev/null; }
 
+# ours PID WHEN: whether the process PID is still the one started at WHEN.
+ours() { [ "$(started_at "$1")" = "$2" ]; }
+
 stop() {
   if [ -f "$dir/env" ]; then
     (. "$dir/env" && wineserver -k 2>/dev/null) || true
   fi
   if [ -f "$dir/processes" ]; then
-    local pid when
+    # The first is the command the display session runs: once it has ended,
+    # session.py ends the X server and openbox, and then itself; after 30 s
+    # it is ended by its id (its X server and openbox end with it).
+    local pid when first=yes
     while read -r pid when; do
-      [ "$(started_at "$pid")" = "$when" ] && kill "$pid" 2>/dev/null || true
-    done <"$dir/processes"
-    while read -r pid when; do
-      for _ in $(seq 50); do [ "$(started_at "$pid")" = "$when" ] || break; sleep 0.1; done
+      if [ $first = no ]; then
+        for _ in $(seq 300); do ours "$pid" "$when" || break; sleep 0.1; done
+      fi
+      if ours "$pid" "$when"; then kill "$pid" 2>/dev/null || true; fi
+      first=no
     done <"$dir/processes"
     rm -f "$dir/processes"
   fi
-  rm -f "$dir/env"
+  rm -f "$dir/env" "$dir/display"
 }
 
 # remember PID: records a process start started.
 remember() { echo "$1 $(started_at "$1")" >>"$dir/processes"; }
 
 start() {
-  local screen=${1:-1920x1080} display
+  local screen=${1:-1920x1080} display=
   stop
   mkdir -p "$dir"
-  # Xvfb picks a free display number, or takes the first free one of
-  # $WINE_SESSION_DISPLAYS (FIRST-LAST) on a machine whose numbers are shared out.
-  local numbers=('') number
-  if [ -n "${WINE_SESSION_DISPLAYS:-}" ]; then
-    mapfile -t numbers < <(seq "${WINE_SESSION_DISPLAYS%-*}" "${WINE_SESSION_DISPLAYS#*-}" | sed 's/^/:/')
-  fi
-  for number in "${numbers[@]}"; do
-    [ -z "$number" ] || [ ! -e "/tmp/.X${number#:}-lock" ] || continue
-    rm -f "$dir/display"
-    # shellcheck disable=SC2086  # no number: Xvfb picks one
-    Xvfb $number -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp \
-      3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
-    local xvfb=$!
-    for _ in $(seq 100); do [ -s "$dir/display" ] || ! kill -0 $xvfb 2>/dev/null && break; sleep 0.1; done
-    if [ -s "$dir/display" ]; then remember $xvfb; break; fi
-    kill $xvfb 2>/dev/null || true
-  done
-  [ -s "$dir/display" ] || { cat "$dir/xvfb.log" >&2; return 1; }
-  display=:$(cat "$dir/display")
-  # openbox, until it manages the screen (on a loaded machine it has been
-  # seen failing to open a display Xvfb had just announced).
-  local attempt openbox managing=no
+  # The display session runs a command that writes its own id, session.py's
+  # and the display's name, and then waits until stop ends it. Started again
+  # when it cannot start: on a loaded machine openbox has been seen failing
+  # to open a display Xvfb had just announced.
+  local attempt session waiter parent
   for attempt in 1 2 3; do
-    DISPLAY=$display openbox --sm-disable </dev/null >>"$dir/openbox.log" 2>&1 &
-    openbox=$!
-    for _ in $(seq 100); do
-      if DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-        managing=yes
-        break
-      fi
-      kill -0 $openbox 2>/dev/null || break
-      sleep 0.1
-    done
-    if [ $managing = yes ]; then remember $openbox; break; fi
-    kill $openbox 2>/dev/null || true
-    echo "openbox did not manage $display (attempt $attempt)" >&2
+    rm -f "$dir/display"
+    # shellcheck disable=SC2016  # expanded by the command's shell
+    setsid /usr/bin/python3 "$here/session.py" --server openbox --size "$screen" --no-buses --log-dir "$dir" \
+      -- /bin/sh -c 'echo "$$ $PPID $DISPLAY" >"$1.new" && mv "$1.new" "$1" && exec sleep infinity' \
+      sh "$dir/display" </dev/null >"$dir/session.log" 2>&1 &
+    session=$!
+    for _ in $(seq 600); do [ -s "$dir/display" ] || ! kill -0 $session 2>/dev/null && break; sleep 0.1; done
+    if [ -s "$dir/display" ]; then
+      read -r waiter parent display <"$dir/display"
+      remember "$waiter"
+      remember "$parent"
+      break
+    fi
+    kill $session 2>/dev/null || true
+    wait $session 2>/dev/null || true
+    echo "no display session (attempt $attempt): $(cat "$dir/session.log")" >&2
   done
-  [ $managing = yes ] || { cat "$dir/openbox.log" >&2; return 1; }
+  [ -n "$display" ] || return 1
   cat >"$dir/env" <<ENV
 export DISPLAY=$display
 export WINEPREFIX=$dir/prefix WINEARCH=win64 WINEDEBUG=-all
