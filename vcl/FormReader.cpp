@@ -70,6 +70,112 @@ QRect Place(const QJsonObject& c)
     return {c.value("left").toInt(), c.value("top").toInt(), c.value("width").toInt(), c.value("height").toInt()};
 }
 
+// What reading one control needs and gives besides the control: where it
+// goes, the window's font, and the edit boxes named by a label, named once
+// every label exists.
+struct TControlReading {
+    const QJsonObject& c;
+    const QString& where;
+    const TFormSurface& into;
+    const TFontStyle& formFont;
+    std::vector<std::pair<TEdit*, QString>>& namedEdits;
+};
+
+// One function for each kind of control: it checks the properties the kind
+// takes and makes the control from them. Windowed controls (edit boxes,
+// buttons) go onto the canvas, the others onto the graphic layer.
+struct TKind {
+    const char* name;
+    bool windowed;
+    QWidget* (*read)(const TControlReading& r);
+};
+
+template <class Label>
+QWidget* ReadLabel(const TControlReading& r)
+{
+    CheckKeys(r.c, kLabelKeys, r.where);
+    auto* label = new Label(&r.into.graphicLayer);
+    label->SetScreenRatio(r.into.ratio);
+    label->SetFontStyle(ReadFont(r.c.value("font").toObject(), r.formFont, r.where));
+    label->SetBiDiMode(ReadBiDiMode(r.c, r.where));
+    label->SetTransparent(r.c.value("transparent").toBool(false),
+                          ColorFromName(r.c.value("color").toString("clBtnFace")));
+    label->move(r.c.value("left").toInt(), r.c.value("top").toInt());
+    label->SetCaption(r.c.value("caption").toString());
+    label->SetSelectable(r.c.value("selectable").toBool(false));
+    return label;
+}
+
+QWidget* ReadImage(const TControlReading& r)
+{
+    CheckKeys(r.c, kImageKeys, r.where);
+    auto* image = new TImage(&r.into.graphicLayer);
+    image->setGeometry(Place(r.c));
+    image->SetStretch(r.c.value("stretch").toBool(false));
+    image->SetTransparent(r.c.value("transparent").toBool(false));
+    image->SetAutoSize(r.c.value("autoSize").toBool(false));
+    if (r.c.contains("picture")) image->SetPicture(TPicture(r.c.value("picture").toString()));
+    return image;
+}
+
+QWidget* ReadBevel(const TControlReading& r)
+{
+    CheckKeys(r.c, kBevelKeys, r.where);
+    if (r.c.value("shape").toString() != "bsTopLine" || r.c.value("style").toString() != "bsRaised") {
+        Fail(r.where, "only a raised top line is drawn");
+    }
+    auto* bevel = new TBevel(&r.into.graphicLayer);
+    bevel->setGeometry(Place(r.c));
+    return bevel;
+}
+
+QWidget* ReadEdit(const TControlReading& r)
+{
+    CheckKeys(r.c, kEditKeys, r.where);
+    auto* edit = new TEdit(&r.into.canvas);
+    edit->setText(r.c.value("text").toString());
+    edit->setReadOnly(r.c.value("readOnly").toBool(false));
+    if (r.c.contains("namedBy")) r.namedEdits.emplace_back(edit, r.c.value("namedBy").toString());
+    return edit;
+}
+
+QWidget* ReadRadioButton(const TControlReading& r)
+{
+    CheckKeys(r.c, kRadioKeys, r.where);
+    auto* radio = new TRadioButton(&r.into.canvas);
+    radio->setChecked(r.c.value("checked").toBool(false));  // before any handler is bound
+    return radio;
+}
+
+QWidget* ReadBitBtn(const TControlReading& r)
+{
+    CheckKeys(r.c, kButtonKeys, r.where);
+    auto* button = new TBitBtn(&r.into.canvas);
+    button->SetScreenRatio(r.into.ratio);
+    button->SetFontStyle(ReadFont(r.c.value("font").toObject(), r.formFont, r.where));
+    button->SetCaption(r.c.value("caption").toString());
+    if (r.c.contains("glyph")) button->SetGlyph(TPicture(r.c.value("glyph").toString()));
+    static const std::pair<const char*, TButtonLayout> kLayouts[] = {{"blGlyphLeft", TButtonLayout::blGlyphLeft},
+                                                                     {"blGlyphTop", TButtonLayout::blGlyphTop},
+                                                                     {"blGlyphBottom", TButtonLayout::blGlyphBottom}};
+    const QString layoutName = r.c.value("layout").toString("blGlyphLeft");
+    const auto layout = std::find_if(std::begin(kLayouts), std::end(kLayouts),
+                                     [&](const auto& row) { return layoutName == QLatin1String(row.first); });
+    if (layout == std::end(kLayouts)) Fail(r.where, "unknown layout " + layoutName);
+    button->SetLayout(layout->second);
+    button->SetSpacing(r.c.value("spacing").toInt(4));
+    button->setLayoutDirection(ReadBiDiMode(r.c, r.where) == TBiDiMode::bdRightToLeft ? Qt::RightToLeft
+                                                                                     : Qt::LeftToRight);
+    return button;
+}
+
+const TKind kKinds[] = {
+    {"TLabel", false, ReadLabel<TLabel>},      {"TTntLabel", false, ReadLabel<TTntLabel>},
+    {"TImage", false, ReadImage},              {"TBevel", false, ReadBevel},
+    {"TEdit", true, ReadEdit},                 {"TRadioButton", true, ReadRadioButton},
+    {"TBitBtn", true, ReadBitBtn},
+};
+
 }  // namespace
 
 TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& into)
@@ -118,80 +224,14 @@ TFormLayout TFormReader::Read(const QJsonObject& layout, const TFormSurface& int
 
     for (const QJsonValue value : layout.value("controls").toArray()) {
         const QJsonObject c = value.toObject();
-        const QString kind = c.value("kind").toString();
+        const QString kindName = c.value("kind").toString();
         const QString name = c.value("name").toString();
         const QString where = formName + "." + name;
-        QWidget* control = nullptr;
-        bool windowed = false;
-
-        if (kind == "TLabel" || kind == "TTntLabel") {
-            CheckKeys(c, kLabelKeys, where);
-            TLabel* label = kind == "TLabel" ? new TLabel(&into.graphicLayer) : new TTntLabel(&into.graphicLayer);
-            label->SetScreenRatio(into.ratio);
-            label->SetFontStyle(ReadFont(c.value("font").toObject(), formFont, where));
-            label->SetBiDiMode(ReadBiDiMode(c, where));
-            label->SetTransparent(c.value("transparent").toBool(false),
-                                  ColorFromName(c.value("color").toString("clBtnFace")));
-            label->move(c.value("left").toInt(), c.value("top").toInt());
-            label->SetCaption(c.value("caption").toString());
-            label->SetSelectable(c.value("selectable").toBool(false));
-            control = label;
-        } else if (kind == "TImage") {
-            CheckKeys(c, kImageKeys, where);
-            auto* image = new TImage(&into.graphicLayer);
-            image->setGeometry(Place(c));
-            image->SetStretch(c.value("stretch").toBool(false));
-            image->SetTransparent(c.value("transparent").toBool(false));
-            image->SetAutoSize(c.value("autoSize").toBool(false));
-            if (c.contains("picture")) image->SetPicture(TPicture(c.value("picture").toString()));
-            control = image;
-        } else if (kind == "TBevel") {
-            CheckKeys(c, kBevelKeys, where);
-            if (c.value("shape").toString() != "bsTopLine" || c.value("style").toString() != "bsRaised") {
-                Fail(where, "only a raised top line is drawn");
-            }
-            control = new TBevel(&into.graphicLayer);
-            control->setGeometry(Place(c));
-        } else if (kind == "TEdit") {
-            CheckKeys(c, kEditKeys, where);
-            auto* edit = new TEdit(&canvas);
-            edit->setText(c.value("text").toString());
-            edit->setReadOnly(c.value("readOnly").toBool(false));
-            if (c.contains("namedBy")) namedEdits.emplace_back(edit, c.value("namedBy").toString());
-            control = edit;
-            windowed = true;
-        } else if (kind == "TRadioButton") {
-            CheckKeys(c, kRadioKeys, where);
-            auto* radio = new TRadioButton(&canvas);
-            radio->setChecked(c.value("checked").toBool(false));  // before any handler is bound
-            control = radio;
-            windowed = true;
-        } else if (kind == "TBitBtn") {
-            CheckKeys(c, kButtonKeys, where);
-            auto* button = new TBitBtn(&canvas);
-            button->SetScreenRatio(into.ratio);
-            button->SetFontStyle(ReadFont(c.value("font").toObject(), formFont, where));
-            button->SetCaption(c.value("caption").toString());
-            if (c.contains("glyph")) button->SetGlyph(TPicture(c.value("glyph").toString()));
-            const QString layoutName = c.value("layout").toString("blGlyphLeft");
-            if (layoutName == "blGlyphLeft") {
-                button->SetLayout(TButtonLayout::blGlyphLeft);
-            } else if (layoutName == "blGlyphTop") {
-                button->SetLayout(TButtonLayout::blGlyphTop);
-            } else if (layoutName == "blGlyphBottom") {
-                button->SetLayout(TButtonLayout::blGlyphBottom);
-            } else {
-                Fail(where, "unknown layout " + layoutName);
-            }
-            button->SetSpacing(c.value("spacing").toInt(4));
-            button->setLayoutDirection(ReadBiDiMode(c, where) == TBiDiMode::bdRightToLeft ? Qt::RightToLeft
-                                                                                         : Qt::LeftToRight);
-            control = button;
-            windowed = true;
-        } else {
-            Fail(where, "unknown kind " + kind);
-        }
-
+        const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                       [&](const TKind& k) { return kindName == QLatin1String(k.name); });
+        if (kind == std::end(kKinds)) Fail(where, "unknown kind " + kindName);
+        QWidget* control = kind->read({c, where, into, formFont, namedEdits});
+        const bool windowed = kind->windowed;
         control->setObjectName(name);
         if (windowed) {
             control->setGeometry(Place(c));
