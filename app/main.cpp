@@ -3,7 +3,9 @@
 // closes. The windows carry the application id, the name of the installed
 // desktop entry and icon. Running out of memory ends the program with a
 // message, wherever it happens.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -30,11 +32,37 @@ void AskForNoBusWhereThereIsNone()
 #endif
 }
 
+// Qt ends a program it finds no display for with an abort and a page about
+// platform plugins; the program says what is missing instead. A platform
+// named by hand (QT_QPA_PLATFORM, -platform) is left to Qt.
+bool HasDisplay(int argc, char** argv)
+{
+#ifdef Q_OS_LINUX
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return true;
+    }
+    return std::any_of(argv + 1, argv + argc, [](const char* arg) {
+        return std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "--platform") == 0;
+    });
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return true;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::set_new_handler(TApplication::OutOfMemory);
+    if (!HasDisplay(argc, argv)) {
+        std::fputs("shaft-weight: no display to open the windows on: start it in an X11 or Wayland session "
+                   "(neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+                   stderr);
+        return 1;
+    }
     AskForNoBusWhereThereIsNone();
     try {
         TApplication application(argc, argv);

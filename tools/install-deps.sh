@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages of one set, only those missing:
-#   build    building the program (what the CMake preset "package" needs:
-#            compiler, CMake and Ninja, Qt 6, libjpeg, fontconfig, xcb)
+#   build    building the program (what the CMake presets "app" and
+#            "package" need: compiler, CMake and Ninja, Qt 6, libjpeg, xcb)
+#   run      build, and what the program needs to run as intended: the
+#            fonts its windows are drawn with and Qt's Wayland platform
 #   package  build, what cpack needs beside it (dpkg-shlibdeps, file) and
 #            the tools tools/package.sh checks the .deb with
 #   test     build, and what the tests, the benchmarks and the fuzz targets
@@ -33,6 +35,7 @@ build=(
 )
 case "${1:-test}" in
   build) packages=("${build[@]}") ;;
+  run) packages=("${build[@]}" fonts-farsiweb fonts-wine fonts-liberation2 qt6-wayland) ;;
   package)
     packages=("${build[@]}" dpkg-dev file
       desktop-file-utils appstream lintian xvfb python3-xlib python3-pil) ;;
@@ -55,7 +58,7 @@ case "${1:-test}" in
       mingw-w64-x86-64-dev nasm wine wine64 xvfb openbox xdotool x11-utils xclip python3-xlib
       python3-pil python3-pefile python3-fonttools googletest fonts-wine fonts-farsiweb fonts-liberation2
       fonts-freefont-ttf nsis zip unzip) ;;
-  *) echo "usage: $0 [build|package|test|bench|display|windows]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|run|package|test|bench|display|windows]" >&2; exit 2 ;;
 esac
 
 missing=()
