@@ -2,7 +2,7 @@
 // window, the hidden brochure), then the event loop until the main window
 // closes. The windows carry the application id, the name of the installed
 // desktop entry and icon. Running out of memory ends the program with a
-// message, wherever it happens.
+// message, wherever it happens, and so does a thread Qt cannot start.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +57,7 @@ bool HasDisplay(int argc, char** argv)
 int main(int argc, char** argv)
 {
     std::set_new_handler(TApplication::OutOfMemory);
+    TApplication::EndOnQtFailures();
     if (!HasDisplay(argc, argv)) {
         std::fputs("shaft-weight: no display to open the windows on: start it in an X11 or Wayland session "
                    "(neither DISPLAY nor WAYLAND_DISPLAY is set)\n",

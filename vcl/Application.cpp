@@ -91,6 +91,24 @@ void TApplication::OutOfMemory()
     std::_Exit(EXIT_FAILURE);
 }
 
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QThread::start: Thread creation error")) ||
+        message.startsWith(QLatin1String("QThread::start: Failed to create thread"))) {
+        TApplication::OutOfMemory();
+    }
+    qtHandler(type, context, message);
+    if (type == QtFatalMsg) std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace
+
+void TApplication::EndOnQtFailures() { qtHandler = qInstallMessageHandler(HandleQtMessage); }
+
 void TApplication::Dispatch(const std::function<void()>& handler)
 {
     try {

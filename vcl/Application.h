@@ -70,6 +70,12 @@ public:
     // non-zero exit status, allocating nothing: what runs out of memory
     // cannot be shown an error box. Also the program's new-handler.
     [[noreturn]] static void OutOfMemory();
+    // Qt tells of two failures only by a message, and then waits or aborts:
+    // a thread it could not start (a drawing or an event queue waits for it
+    // for good) and a fatal error (no display platform to load). From this
+    // call on, the first ends the program as running out of memory does,
+    // the second with its message and a non-zero exit status, not an abort.
+    static void EndOnQtFailures();
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

@@ -3,6 +3,8 @@
 // picture, bad JPEG data, fonts, and the application's start and end.
 #ifdef __linux__
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include <QAccessible>
@@ -207,6 +209,57 @@ TEST(ApplicationTest, StrayErrorsGetABoxFromInputOnlyNeverFromPainting)
     const TBoxSeen pressed = CatchErrorBox([&] { QTest::keyClick(&widget, Qt::Key_A); });
     EXPECT_TRUE(pressed.shown);
     EXPECT_EQ(pressed.text, "press failed.");
+}
+
+// Qt tells of a thread it could not start only by a warning, and then waits
+// for the thread's work for good: scaling a large picture smoothly, as
+// drawing one does, splits the work over Qt's thread pool. With too little
+// address space left for a thread's stack, the program ends as out of memory
+// instead of hanging. Each case runs in a fresh process of its own.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+long MappedBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').first().toLong() * 1024;
+    }
+    return -1;
+}
+
+// Scales a 4 MB picture to a quarter with room for the result but not for a
+// thread's stack (8 MB); exits 2 when it cannot set that up, else 3 or 4.
+// Waiting for good, it is ended by SIGALRM.
+[[noreturn]] void ScaleWithoutRoomForAThread()
+{
+    alarm(20);
+    TApplication::EndOnQtFailures();
+    const QImage picture(1024, 1024, QImage::Format_RGB32);
+    const long mapped = MappedBytes();
+    const rlimit limit{static_cast<rlim_t>(mapped + (6 << 20)), RLIM_INFINITY};
+    if (mapped < 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+    const QImage scaled = picture.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::exit(scaled.isNull() ? 3 : 4);
+}
+
+TEST(ApplicationDeathTest, AThreadQtCannotStartEndsTheProgramAsOutOfMemory)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ScaleWithoutRoomForAThread(), testing::ExitedWithCode(1), "shaft-weight: out of memory");
+}
+#endif
+
+// A fatal error in Qt (no display platform it can load, say) ends the program
+// with Qt's message and status 1, not with an abort and a core dump.
+TEST(ApplicationDeathTest, AFatalQtErrorEndsTheProgramWithStatusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TApplication::EndOnQtFailures();
+            qFatal("no platform for the test");
+        },
+        testing::ExitedWithCode(1), "no platform for the test");
 }
 
 // Screen readers name the program by its name for people, whatever its
