@@ -13,7 +13,9 @@
 #   peak memory   VmHWM of the process about 1 s after that paint
 #   brochure      a click on "KOLDAN" as a hand makes it (the button held a
 #                 tenth of a second), from its release to the brochure
-#                 mapped, and to the last damage of its first burst
+#                 mapped, and to the last damage of its first burst; the
+#                 same click on the bare window opens a bare second window
+#                 of the brochure's size, the floor it is measured against
 # Rounds are interleaved (bare and program alternate, the order swapped
 # every other round) at a scale of 1 and of 2 (QT_SCALE_FACTOR, on a screen
 # twice as large); it prints the medians and the medians of the paired
@@ -65,13 +67,10 @@ trap cleanup EXIT
 # the time from the first damage of the main window's first burst to its
 # last, and whether the observer ran at real-time priority.
 run() {
-  local scale=$1 kind=$2 command click=()
-  if [ "$kind" = program ]; then
-    command=$program
-    click=(--click "308,32") # the centre of "KOLDAN", 57 x 57 at (280, 4)
-  else
-    command=$bare
-  fi
+  local scale=$1 kind=$2 command
+  if [ "$kind" = program ]; then command=$program; else command=$bare; fi
+  # the centre of "KOLDAN", 57 x 57 at (280, 4); the bare window opens its
+  # second window on a click anywhere
   : >"$tmp/display"
   Xvfb ${display:+"$display"} -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -nolisten tcp \
     3>"$tmp/display" 2>/dev/null &
@@ -80,7 +79,7 @@ run() {
   [ -s "$tmp/display" ] || { echo "Xvfb did not start${display:+ on $display}" >&2; exit 1; }
   local status=0
   DISPLAY=":$(head -n1 "$tmp/display")" QT_SCALE_FACTOR="$scale" timeout 120 \
-    "$observer" --scale "$scale" --size 342,415 ${click[@]+"${click[@]}"} -- "$command" \
+    "$observer" --scale "$scale" --size 342,415 --click 308,32 -- "$command" \
     >"$tmp/out" 2>"$tmp/err" || status=$?
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
@@ -126,8 +125,8 @@ for scale in sorted({r[0] for r in rows}, key=float):
     prog = [r for r in rows if r[0] == scale and r[1] == 'program']
     paint_b, paint_p = [float(r[2]) for r in bare], [float(r[2]) for r in prog]
     rss_b, rss_p = [int(r[3]) for r in bare], [int(r[3]) for r in prog]
-    mapped = [float(r[4]) for r in prog]
-    painted = [float(r[5]) for r in prog]
+    mapped, mapped_b = [float(r[4]) for r in prog], [float(r[4]) for r in bare]
+    painted, painted_b = [float(r[5]) for r in prog], [float(r[5]) for r in bare]
     print(f"scale {scale}")
     print(f"  bare     first paint {med(paint_b):7.1f} ms   peak memory {med(rss_b) / 1024:6.1f} MB")
     print(f"  program  first paint {med(paint_p):7.1f} ms   peak memory {med(rss_p) / 1024:6.1f} MB")
@@ -137,6 +136,9 @@ for scale in sorted({r[0] for r in rows}, key=float):
     print(f"  first damage to first paint (both): median {med(spread):.1f} ms, max {max(spread):.1f} ms")
     print(f"  click on KOLDAN, from the release: brochure mapped median {med(mapped):.1f} ms,"
           f" max {max(mapped):.1f} ms; painted median {med(painted):.1f} ms, max {max(painted):.1f} ms")
+    print(f"  click on the bare window, its second window of the brochure's size: mapped median"
+          f" {med(mapped_b):.1f} ms, painted median {med(painted_b):.1f} ms;"
+          f" paired ratio brochure/second window painted {med([p / b for p, b in zip(painted, painted_b)]):.2f} x")
 print(f"observer: a damage read {med([float(r[6]) for r in rows]):.2f} ms after the request causing it"
       f" (median; max {max(float(r[7]) for r in rows):.1f} ms), {med([float(r[8]) for r in rows]):.0f} ms"
       " of processor time a start (median)")
