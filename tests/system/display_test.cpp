@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -42,15 +43,40 @@ protected:
     }
 };
 
+// Whether a window has drawn (itself or any control on it) since it was
+// last resized: the frame it then hands the compositor has its new size.
+class Repaints : public QObject {
+public:
+    explicit Repaints(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~Repaints() override { qApp->removeEventFilter(this); }
+    bool paintedSinceResize = true;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Resize) paintedSinceResize = false;
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == window_) {
+            paintedSinceResize = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
 // Presses the maximise button of Qt's own title bar: the request goes to the
 // compositor, whose answer changes the window's state or size. Waits for that
 // answer (a compositor may also ignore the request, then the limit passes),
-// then until the window is at its own size with its constraint its own again.
+// then until the window is at its own size with its constraint its own again
+// and, where it was resized meanwhile, has drawn a frame at that size.
 void PressMaximise(QWidget* window, QSize own, bool fixed)
 {
     QWindow* handle = window->windowHandle();
     ASSERT_NE(handle, nullptr);
     StateReports reports(handle);
+    Repaints repaints(window);
     handle->setWindowStates(handle->windowStates() | Qt::WindowMaximized);
     [[maybe_unused]] const bool answered =
         QTest::qWaitFor([&] { return reports.count > 0 || window->size() != own; }, kAnswerMs);
@@ -63,6 +89,8 @@ void PressMaximise(QWidget* window, QSize own, bool fixed)
         << "size " << window->width() << " x " << window->height() << ", constraint "
         << window->minimumWidth() << " x " << window->minimumHeight() << " to " << window->maximumWidth() << " x "
         << window->maximumHeight() << ", own " << own.width() << " x " << own.height();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return repaints.paintedSinceResize; }, kSettleMs))
+        << "no frame drawn at its own size";
 }
 
 // Runs check on the modal window that action opens, once the window system
