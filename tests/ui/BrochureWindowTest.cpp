@@ -332,12 +332,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Shown from the calculator's "KOLDAN" button: modal, hidden by closing,
 // and found again as it was left.
-// Runs then once window is shown and active, from inside the modal loop
-// that showing it starts; then closes it.
+// Runs then once window is shown and the application has taken it as the
+// active window, from inside the modal loop that showing it starts; then
+// closes it. (isActiveWindow() may already hold while the window system's
+// activation is still on its way to the application, as on Windows.)
 void WhenActive(QWidget* window, const std::function<void()>& then)
 {
     QTimer::singleShot(0, [window, then] {
-        if (QTest::qWaitFor([window] { return window->isVisible() && window->isActiveWindow(); }, 10000)) then();
+        if (QTest::qWaitFor([window] { return window->isVisible() && QApplication::activeWindow() == window; },
+                            10000)) {
+            then();
+        }
         window->close();
     });
 }

@@ -250,16 +250,23 @@ TEST(ApplicationDeathTest, AThreadQtCannotStartEndsTheProgramAsOutOfMemory)
 #endif
 
 // A fatal error in Qt (no display platform it can load, say) ends the program
-// with Qt's message and status 1, not with an abort and a core dump.
+// with Qt's message and status 1, not with an abort and a core dump. Qt
+// prints the message where it prints all of them: on standard error, and on
+// Windows, for a program without a console, to the debugger's output.
 TEST(ApplicationDeathTest, AFatalQtErrorEndsTheProgramWithStatusOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#ifdef _WIN32
+    const char* printed = "";
+#else
+    const char* printed = "no platform for the test";
+#endif
     EXPECT_EXIT(
         {
             TApplication::EndOnQtFailures();
             qFatal("no platform for the test");
         },
-        testing::ExitedWithCode(1), "no platform for the test");
+        testing::ExitedWithCode(1), printed);
 }
 
 // Screen readers name the program by its name for people, whatever its
