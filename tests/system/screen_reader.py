@@ -11,9 +11,27 @@ wait_spoken() waits until one holds what is looked for.
 """
 import os
 import re
+import shutil
+import sys
 import time
 
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)' ?\{")
+
+# Orca opens its debug file block-buffered, so what it has just spoken can
+# stay unwritten for as long as it idles: Orca is run with that one file
+# line-buffered (argv: Orca's script, then its arguments).
+LINE_BUFFERED_ORCA = """
+import builtins, runpy, sys
+sys.argv = sys.argv[1:]
+debug_file = sys.argv[sys.argv.index('--debug-file') + 1]
+plain_open = builtins.open
+def line_buffered_open(file, mode='r', buffering=-1, *args, **kwargs):
+    if file == debug_file and 'w' in mode:
+        buffering = 1
+    return plain_open(file, mode, buffering, *args, **kwargs)
+builtins.open = line_buffered_open
+runpy.run_path(sys.argv[0], run_name='__main__')
+"""
 
 
 class Orca:
@@ -41,7 +59,13 @@ class Orca:
             return False
         prefs = os.path.join(self.session.dir, 'orca')
         os.makedirs(prefs, exist_ok=True)
-        self.process = self.session.start(['orca', '--user-prefs', prefs, '--debug-file', self.debug], 'orca',
+        if os.path.exists(self.debug):   # an earlier run's, in the same log folder
+            os.remove(self.debug)
+        orca = shutil.which('orca')
+        with open(orca) as script:   # Orca's own interpreter, from its first line
+            interpreter = script.readline()[2:].split() or [sys.executable]
+        self.process = self.session.start(interpreter + ['-c', LINE_BUFFERED_ORCA, orca,
+                                           '--user-prefs', prefs, '--debug-file', self.debug], 'orca',
                                           env={'SPEECHD_ADDRESS': f'unix_socket:{socket}'})
         return self.wait_spoken(lambda line: line == 'Screen reader on.', seconds) is not None
 
