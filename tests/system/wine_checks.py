@@ -578,9 +578,11 @@ def wizard(build):
                 folder = [t for k, _, t in shown if k == 'Edit']
                 report(folder == [installed.folder_windows], f'the folder offered is the user\'s own: {folder}')
             if page == 'last':
-                run = [(st, t) for k, st, t in shown if k == 'Button' and 'Run' in t]
+                # the page's "Finish" may show before its own controls do
+                run = wait_for(lambda: [(st, t) for k, st, t in controls(build, title) if k == 'Button' and 'Run' in t],
+                               30, 0.5)
                 report(run == [(['checked'], f'&Run {NAME}')], f'the last page offers "Run {NAME}", ticked: {run}')
-                found = processes(build, os.path.basename(installer))
+                found = wait_for(lambda: processes(build, os.path.basename(installer)), 30, 0.5)
                 installer_token = next(iter(found.items()), None)
                 print(f'    the installer: {found}')
             window = shown_window(xs, title, prefix=True)
