@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <new>
 #include <utility>
 
 #ifdef _WIN32
@@ -209,6 +210,28 @@ TEST(ApplicationTest, StrayErrorsGetABoxFromInputOnlyNeverFromPainting)
     const TBoxSeen pressed = CatchErrorBox([&] { QTest::keyClick(&widget, Qt::Key_A); });
     EXPECT_TRUE(pressed.shown);
     EXPECT_EQ(pressed.text, "press failed.");
+}
+
+// Memory running out in a handler ends the program with a message, rather
+// than opening an error box with no memory left to make it.
+class TOutOfMemoryWidget : public QWidget {
+protected:
+    void keyPressEvent(QKeyEvent*) override { throw std::bad_alloc(); }
+};
+
+TEST(ApplicationDeathTest, OutOfMemoryFromAKeyEndsTheProgramWithAMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TOutOfMemoryWidget widget;
+            widget.setFocusPolicy(Qt::StrongFocus);
+            widget.show();
+            widget.setFocus();
+            QTest::keyClick(&widget, Qt::Key_A);
+            std::exit(2);
+        },
+        testing::ExitedWithCode(1), "shaft-weight: out of memory");
 }
 
 // Qt tells of a thread it could not start only by a warning, and then waits
