@@ -11,6 +11,7 @@
 
 #include "calc/PartsList.h"
 #include "calc/ShaftWeight.h"
+#include "tests/ListText.h"
 
 namespace {
 
@@ -42,23 +43,6 @@ const std::string& MillionRowList()
     return list;
 }
 
-class TViewInput : public IListInput {
-public:
-    explicit TViewInput(const std::string& text) : text_(text) {}
-
-    std::size_t Read(char* buffer, std::size_t size) override
-    {
-        const std::size_t n = std::min(size, text_.size() - at_);
-        std::copy_n(text_.data() + at_, n, buffer);
-        at_ += n;
-        return n;
-    }
-
-private:
-    const std::string& text_;
-    std::size_t at_ = 0;
-};
-
 // Takes the weighed list as standard output would, block by block.
 class TSink : public IListOutput {
 public:
@@ -77,7 +61,7 @@ void BM_WeighMillionRowList(benchmark::State& state)
 {
     const std::string& list = MillionRowList();
     for (auto _ : state) {
-        TViewInput input(list);
+        TListText input(list);
         TSink sink;
         const TListTotal total = WeighList(input, sink, U'.');
         benchmark::DoNotOptimize(total.weight);

@@ -12,29 +12,13 @@
 
 #include "calc/DecimalSeparator.h"
 #include "calc/PartsList.h"
+#include "tests/ErrorTextRows.h"
+#include "tests/ListText.h"
 #include "tests/RowName.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-class TTextInput : public IListInput {
-public:
-    TTextInput(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
-
-    std::size_t Read(char* buffer, std::size_t size) override
-    {
-        const std::size_t n = std::min({size, piece_, text_.size() - at_});
-        std::copy_n(text_.data() + at_, n, buffer);
-        at_ += n;
-        return n;
-    }
-
-private:
-    std::string text_;
-    std::size_t piece_;
-    std::size_t at_ = 0;
-};
 
 struct TCollected : public IListOutput {
     void Write(std::string_view text) override { list += text; }
@@ -63,7 +47,7 @@ TEST_P(PartsListTest, WritesEachRowWithItsWeightAndTheTotal)
     const ListRow& row = GetParam();
     for (std::size_t piece : kPieces) {
         SCOPED_TRACE("read " + std::to_string(piece) + " bytes at a time");
-        TTextInput input(row.in, piece);
+        TListText input(row.in, piece);
         TCollected output;
         const TListTotal total = WeighList(input, output, row.decimalSeparator);
         EXPECT_EQ(output.list, row.out);
@@ -204,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PartsListTest, RowLongerThanTheReadBufferIsReadWhole)
 {
     const std::string note(3 << 20, 'n');
-    TTextInput input("outside,inside,length,note\n100,80,1000," + note + "\n", 1 << 20);
+    const std::string list = "outside,inside,length,note\n100,80,1000," + note + "\n";
+    TListText input(list, 1 << 20);
     TCollected output;
     const TListTotal total = WeighList(input, output, U'.');
     EXPECT_EQ(output.list, "outside,inside,length,note,weight,error\n100,80,1000," + note +
@@ -224,7 +209,7 @@ class ListHeaderTest : public testing::TestWithParam<HeaderRow> {};
 TEST_P(ListHeaderTest, RefusesTheListAndWritesNothing)
 {
     const HeaderRow& row = GetParam();
-    TTextInput input(row.in, 1 << 20);
+    TListText input(row.in, 1 << 20);
     TCollected output;
     try {
         WeighList(input, output, row.decimalSeparator);
@@ -297,25 +282,14 @@ INSTANTIATE_TEST_SUITE_P(
                     SeparatorRow{"\xF4\x90\x80\x80", U'.'} /* above U+10FFFF */, SeparatorRow{"\xD9\xAB,", U'.'}),
     [](const auto& info) { return RowName(info.param.decimalPoint); });
 
-struct TextRow {
-    std::string message;
-    std::string shown;
-};
-
-class ErrorBoxTextTest : public testing::TestWithParam<TextRow> {};
+class ErrorBoxTextTest : public testing::TestWithParam<TErrorTextRow> {};
 
 TEST_P(ErrorBoxTextTest, FullStopAfterACharacterAboveIt)
 {
     EXPECT_EQ(ErrorBoxText(GetParam().message), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ErrorBoxTextTest,
-    testing::Values(TextRow{"'x' is not a valid integer value", "'x' is not a valid integer value."},
-                    TextRow{"Floating point overflow", "Floating point overflow."}, TextRow{"ends 7", "ends 7."},
-                    TextRow{"quote'", "quote'"}, TextRow{"done.", "done."}, TextRow{"(paren)", "(paren)"},
-                    TextRow{"bang!", "bang!"}, TextRow{"slash/", "slash/."}, TextRow{"", ""},
-                    TextRow{"\xD9\xAB", "\xD9\xAB."}),
-    [](const auto& info) { return RowName(info.param.message); });
+INSTANTIATE_TEST_SUITE_P(Table, ErrorBoxTextTest, testing::ValuesIn(kErrorTextRows),
+                         [](const auto& info) { return RowName(info.param.message); });
 
 }  // namespace

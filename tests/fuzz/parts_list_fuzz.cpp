@@ -9,26 +9,9 @@
 #include <string_view>
 
 #include "calc/PartsList.h"
+#include "tests/ListText.h"
 
 namespace {
-
-class TPieces : public IListInput {
-public:
-    TPieces(std::string_view text, std::size_t piece) : text_(text), piece_(piece) {}
-
-    std::size_t Read(char* buffer, std::size_t size) override
-    {
-        const std::size_t n = std::min({size, piece_, text_.size() - at_});
-        std::copy_n(text_.data() + at_, n, buffer);
-        at_ += n;
-        return n;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t piece_;
-    std::size_t at_ = 0;
-};
 
 struct TResult : public IListOutput {
     void Write(std::string_view text) override { list += text; }
@@ -42,7 +25,7 @@ struct TResult : public IListOutput {
 
 TResult Weigh(std::string_view text, std::size_t piece, char32_t separator)
 {
-    TPieces input(text, piece);
+    TListText input(text, piece);
     TResult result;
     try {
         result.total = WeighList(input, result, separator);

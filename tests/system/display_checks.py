@@ -45,8 +45,7 @@ import time
 from assistive import Assistive
 from display_cases import CASES
 from session import Session, SessionError, unprivileged_user, wait_for
-from x_server import MWM_DECOR_MAXIMIZE, MWM_DECOR_MENU, MWM_DECOR_MINIMIZE, MWM_FUNC_CLOSE, MWM_FUNC_MOVE, \
-    MWM_FUNC_RESIZE, XServer, inside
+from x_server import XServer, frame_offers, inside
 import ocr_check
 import wayland_log
 from screen_reader import Orca
@@ -225,18 +224,8 @@ def check_dialog(xs, window, main, what):
 
 
 def check_motif(xs, window, what, fixed):
-    mwm = xs.prop(window, '_MOTIF_WM_HINTS') or [0, 0, 0]
-    functions, decorations = mwm[1], mwm[2]
-    wanted = MWM_FUNC_MOVE | MWM_FUNC_CLOSE | (0 if fixed else MWM_FUNC_RESIZE)
-    report(functions == wanted and not decorations & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE)
-           and decorations & MWM_DECOR_MENU,
-           f'{what}: Motif hints offer move{"" if fixed else ", resize"} and close, a window menu, '
-           f'no minimise or maximise (functions {functions:#x}, decorations {decorations:#x})')
-    if fixed:
-        actions = [a.replace('_NET_WM_ACTION_', '') for a in xs.names(window, '_NET_WM_ALLOWED_ACTIONS')]
-        report(not any('MAXIMIZE' in a or a == 'RESIZE' for a in actions),
-               f'{what}: the window manager offers neither maximise nor resize '
-               f'(_NET_WM_ALLOWED_ACTIONS: {", ".join(actions)})')
+    for ok, text in frame_offers(xs, window, fixed):
+        report(ok, f'{what}: {text}')
 
 
 def check_icon(xs, window, ratio):

@@ -56,8 +56,7 @@ import pefile
 from Xlib import error as xerror
 
 from session import wait_for
-from x_server import MWM_DECOR_MAXIMIZE, MWM_DECOR_MENU, MWM_DECOR_MINIMIZE, MWM_FUNC_CLOSE, MWM_FUNC_MOVE, \
-    MWM_FUNC_RESIZE, XServer
+from x_server import XServer, frame_offers
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LISTS = os.path.join(TOP, 'tests', 'list')
@@ -533,22 +532,18 @@ def check_frame_hints(xs, window, what, fixed):
     close (and resize unless fixed), a window menu, no minimise or maximise;
     a fixed window's size hints hold it at its client size, and the manager
     offers neither maximise nor resize."""
-    mwm = xs.prop(window, '_MOTIF_WM_HINTS') or [0, 0, 0]
-    functions, decorations = mwm[1], mwm[2]
-    wanted = MWM_FUNC_MOVE | MWM_FUNC_CLOSE | (0 if fixed else MWM_FUNC_RESIZE)
-    report(functions == wanted and not decorations & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE)
-           and decorations & MWM_DECOR_MENU,
-           f'{what}: Motif hints offer move{"" if fixed else ", resize"} and close, a window menu, '
-           f'no minimise or maximise (functions {functions:#x}, decorations {decorations:#x})')
+    offers = frame_offers(xs, window, fixed)
+    for ok, text in offers[:1]:
+        report(ok, f'{what}: {text}')
     if fixed:
         hints = xs.normal_hints(window)
         client = tuple(xs.client_rect(window)[2:])
         report(hints.get('min') == hints.get('max') == client,
                f'{what}: WM_NORMAL_HINTS fix the size at the client {client[0]} x {client[1]} ({hints})')
-        actions = [a.replace('_NET_WM_ACTION_', '') for a in xs.names(window, '_NET_WM_ALLOWED_ACTIONS')]
-        report(bool(actions) and not any('MAXIMIZE' in a or a == 'RESIZE' for a in actions),
-               f'{what}: the window manager offers neither maximise nor resize '
-               f'(_NET_WM_ALLOWED_ACTIONS: {", ".join(actions)})')
+        # Wine's manager (openbox) sets the allowed actions: an empty list is a fault here
+        actions = xs.names(window, '_NET_WM_ALLOWED_ACTIONS')
+        for ok, text in offers[1:]:
+            report(ok and bool(actions), f'{what}: {text}')
 
 
 def wizard(build):

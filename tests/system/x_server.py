@@ -22,6 +22,27 @@ MWM_FUNC_RESIZE, MWM_FUNC_MOVE, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_C
 MWM_DECOR_MENU, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 16, 32, 64
 
 
+def frame_offers(xs, window, fixed):
+    """What a window asks of the window manager for its frame, as checks
+    report it, [(ok, text)]: its Motif hints offer move and close (and
+    resize unless fixed), a window menu, no minimise or maximise; for a fixed
+    window, the manager offers neither maximise nor resize
+    (_NET_WM_ALLOWED_ACTIONS, which holds None where the manager sets none)."""
+    mwm = xs.prop(window, '_MOTIF_WM_HINTS') or [0, 0, 0]
+    functions, decorations = mwm[1], mwm[2]
+    wanted = MWM_FUNC_MOVE | MWM_FUNC_CLOSE | (0 if fixed else MWM_FUNC_RESIZE)
+    offers = [(functions == wanted and not decorations & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE)
+               and bool(decorations & MWM_DECOR_MENU),
+               f'Motif hints offer move{"" if fixed else ", resize"} and close, a window menu, '
+               f'no minimise or maximise (functions {functions:#x}, decorations {decorations:#x})')]
+    if fixed:
+        actions = [a.replace('_NET_WM_ACTION_', '') for a in xs.names(window, '_NET_WM_ALLOWED_ACTIONS')]
+        offers.append((not any('MAXIMIZE' in a or a == 'RESIZE' for a in actions),
+                       f'the window manager offers neither maximise nor resize '
+                       f'(_NET_WM_ALLOWED_ACTIONS: {", ".join(actions)})'))
+    return offers
+
+
 class XServer:
     def __init__(self, name):
         self.d = display.Display(name)

@@ -28,6 +28,7 @@
 #endif
 
 #include "WindowTest.h"
+#include "tests/ErrorTextRows.h"
 #include "tests/RowName.h"
 #include "ui/Program.h"
 #include "ui/Unit1.h"
@@ -59,21 +60,15 @@ INSTANTIATE_TEST_SUITE_P(Table, TitleTest,
                                          TextRow{"/opt/Shaft.Weight.bin", "Shaft"}, TextRow{"X", "X"}),
                          [](const auto& info) { return RowName(info.param.input); });
 
-class ErrorBoxTextTest : public testing::TestWithParam<TextRow> {};
+class ErrorBoxTextTest : public testing::TestWithParam<TErrorTextRow> {};
 
-TEST_P(ErrorBoxTextTest, FullStopAfterLettersAndDigitsOnly)
+TEST_P(ErrorBoxTextTest, FullStopAfterACharacterAboveIt)
 {
-    EXPECT_EQ(TApplication::ErrorBoxText(QString::fromUtf8(GetParam().input)), QString::fromUtf8(GetParam().output));
+    EXPECT_EQ(TApplication::ErrorBoxText(QString::fromUtf8(GetParam().message)), QString::fromUtf8(GetParam().shown));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ErrorBoxTextTest,
-    testing::Values(TextRow{"'x' is not a valid integer value", "'x' is not a valid integer value."},
-                    TextRow{"Floating point overflow", "Floating point overflow."}, TextRow{"ends 7", "ends 7."},
-                    TextRow{"quote'", "quote'"}, TextRow{"done.", "done."}, TextRow{"(paren)", "(paren)"},
-                    TextRow{"bang!", "bang!"}, TextRow{"slash/", "slash/."}, TextRow{"", ""},
-                    TextRow{"\xD9\xAB", "\xD9\xAB."}),
-    [](const auto& info) { return RowName(info.param.input); });
+INSTANTIATE_TEST_SUITE_P(Table, ErrorBoxTextTest, testing::ValuesIn(kErrorTextRows),
+                         [](const auto& info) { return RowName(info.param.message); });
 
 TEST(DecimalSeparatorTest, OneCharacterOrFullStop)
 {
