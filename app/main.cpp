@@ -2,12 +2,18 @@
 // window, the hidden brochure), then the event loop until the main window
 // closes. The windows carry the application id, the name of the installed
 // desktop entry and icon. Running out of memory ends the program with a
-// message, wherever it happens, and so does a thread Qt cannot start.
+// message, wherever it happens, and so does a thread Qt cannot start; a
+// start without the room its windows need ends so before Qt begins.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +21,11 @@
 #include "ui/Program.h"
 
 namespace {
+
+// The address space the program needs beyond what it has mapped at start to
+// open both windows and draw them, at a scale of 1 and of 2, with room to
+// spare: under a limit (ulimit -v) they took 42 and 50 MB on Debian 12.
+constexpr std::size_t kRoomToStart = std::size_t{64} << 20;
 
 // Without a session bus, libdbus starts one for the program (X11's
 // "autolaunch") when Qt's accessibility first asks for it: a bus daemon left
@@ -56,6 +67,13 @@ bool HasDisplay(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // The program's work is on one thread; the threads Qt starts for itself
+    // allocate little. One heap for all of them: glibc would reserve 64 MB of
+    // address space for each thread's own, which under a limit leaves the
+    // window thread short at random.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     std::set_new_handler(TApplication::OutOfMemory);
     TApplication::EndOnQtFailures();
     if (!HasDisplay(argc, argv)) {
@@ -64,6 +82,7 @@ int main(int argc, char** argv)
                    stderr);
         return 1;
     }
+    TApplication::EnsureRoomToStart(kRoomToStart);
     AskForNoBusWhereThereIsNone();
     try {
         TApplication application(argc, argv);

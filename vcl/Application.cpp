@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <new>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 #include "ErrorBox.h"
 #include "Look.h"
 
@@ -106,6 +110,18 @@ void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 }
 
 }  // namespace
+
+void TApplication::EnsureRoomToStart(std::size_t bytes)
+{
+#ifdef Q_OS_LINUX
+    // Reserved, never touched: it counts against the limit and costs nothing.
+    void* room = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) OutOfMemory();
+    munmap(room, bytes);
+#else
+    Q_UNUSED(bytes);
+#endif
+}
 
 void TApplication::EndOnQtFailures() { qtHandler = qInstallMessageHandler(HandleQtMessage); }
 

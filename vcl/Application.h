@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -76,6 +77,14 @@ public:
     // call on, the first ends the program as running out of memory does,
     // the second with its message and a non-zero exit status, not an abort.
     static void EndOnQtFailures();
+    // Ends the program as out of memory unless the address space it may
+    // still map has room for `bytes` more. Qt's X11 connection cannot end
+    // cleanly when memory runs out while it is in use: its event reader
+    // stops, and the window thread waits for good for a reply the reader
+    // had taken in. Asked for before Qt starts, with the room the program
+    // needs to open its windows, it makes a start that would run out there
+    // end at once instead.
+    static void EnsureRoomToStart(std::size_t bytes);
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

@@ -46,6 +46,8 @@ def _cases():
         Case('openbox.pictures_1', 'openbox', 'x11_pictures'),
         Case('openbox.pictures_2', 'openbox', 'x11_pictures', qt_scale=2),
         Case('openbox.screen_reader', 'openbox', 'x11_screen_reader'),
+        Case('openbox.low_memory_1', 'openbox', 'x11_low_memory'),
+        Case('openbox.low_memory_2', 'openbox', 'x11_low_memory', qt_scale=2),
         Case('weston.1', 'weston', 'wayland_windows'),
         Case('weston.2', 'weston', 'wayland_windows', scale=2),
         Case('weston.1.title_bar', 'weston', 'wayland_title_bar'),

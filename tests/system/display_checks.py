@@ -523,6 +523,73 @@ def x11_pictures(case, session, args, out):
     p.end(main)
 
 
+LOW_MEMORY_MB = range(96, 201, 2)  # address-space limits, from too little to load to room to spare
+LOW_MEMORY_WAIT = 10                 # seconds: a start that gets its windows takes about one
+KOLDAN = (308, 32)                   # the button's middle, logical pixels of the main window's client
+
+
+def x11_low_memory(case, session, args, out):
+    """One start under each address-space limit (ulimit -v) from too little
+    to load the program to room to spare, each opening the brochure from
+    the main window if it gets that far and closing both: every start ends
+    by itself, with status 0 or with status 1 and a message on standard
+    error (or, with too little to load it, the loader's message); none ends
+    by a signal or waits for good."""
+    xs = XServer(session.display)
+    outcomes = {}
+    for mb in LOW_MEMORY_MB:
+        log = f'low_memory_{mb}.log'
+        began = time.monotonic()
+        env = {'QT_QPA_PLATFORM': 'xcb'}
+        if case.qt_scale:
+            env['QT_SCALE_FACTOR'] = str(case.qt_scale)
+        process = session.start(['sh', '-c', f'ulimit -v {mb * 1024}; exec "$0"', args.program], log=log, env=env)
+        def window(title):
+            """The window once it maps, or None once the program has ended."""
+            found = wait_for(lambda: process.poll() is not None or xs.mapped(title, process.pid), LOW_MEMORY_WAIT)
+            return None if found is True else found or None
+        steps = []
+        main = window(MAIN_TITLE)
+        if main is not None:
+            steps.append('main window')
+            try:
+                x, y, _, _ = xs.client_rect(main)
+                subprocess.run(['xdotool', 'mousemove', str(x + round(KOLDAN[0] * case.ratio)),
+                                str(y + round(KOLDAN[1] * case.ratio)),
+                                'click', '1'], env=session.env, check=False)
+                brochure = window(BROCHURE_TITLE)
+                if brochure is not None:
+                    steps.append('brochure')
+                    xs.close(brochure)
+                    wait_for(lambda: process.poll() is not None or not xs.viewable(brochure), WAIT)
+                if process.poll() is None:
+                    xs.close(main)
+            except Exception as error:   # a window gone mid-way: the program ended
+                steps.append(type(error).__name__)
+        try:
+            status = process.wait(LOW_MEMORY_WAIT)
+        except subprocess.TimeoutExpired:
+            status = 'hang'
+            process.kill()
+            process.wait()
+        with open(os.path.join(out, log), 'rb') as f:
+            said = f.read().decode(errors='replace').strip().splitlines()
+        outcomes[mb] = (status, steps, said[-1] if said else '')
+        print(f'{mb} MB: {status} {"+".join(steps) or "-"} in {time.monotonic() - began:.1f} s: '
+              f'{outcomes[mb][2][:100]}', flush=True)
+    for mb, (status, steps, last) in outcomes.items():
+        loader = status == 127 and 'error while loading shared libraries' in last   # before the program runs
+        report(status in (0, 1) and (status == 0 or last) or loader,
+               f'under {mb} MB: ends by itself with status {status}'
+               + (f', saying "{last[:120]}"' if status != 0 else f' after {" and ".join(steps)}'))
+    ran = [mb for mb, (status, steps, _) in outcomes.items() if status == 0 and 'brochure' in steps]
+    short = [mb for mb, (status, steps, last) in outcomes.items()
+             if status == 1 and not steps and last == 'shaft-weight: out of memory']
+    report(bool(ran) and bool(short) and max(short) < min(ran),
+           f'too little room ends at once as out of memory (under {short[0] if short else "-"} to '
+           f'{short[-1] if short else "-"} MB), room enough runs the windows (from {ran[0] if ran else "-"} MB)')
+
+
 def x11_screen_reader(case, session, args, out):
     """Orca running, the program used from the keyboard as a blind person
     uses it: what Orca would speak on Calc., on opening the brochure and on

@@ -265,6 +265,27 @@ TEST(ApplicationDeathTest, AThreadQtCannotStartEndsTheProgramAsOutOfMemory)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ScaleWithoutRoomForAThread(), testing::ExitedWithCode(1), "shaft-weight: out of memory");
 }
+
+// Before Qt starts, the program makes sure the address space it may still
+// map has the room its windows need; where it has not, it ends as out of
+// memory at once rather than running out in the middle of Qt's connection
+// to the display. Each case sets a limit just above what the process maps.
+[[noreturn]] void AskForRoomUnderALimit(long room, long limitAbove)
+{
+    const long mapped = MappedBytes();
+    const rlimit limit{static_cast<rlim_t>(mapped + limitAbove), RLIM_INFINITY};
+    if (mapped < 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+    TApplication::EnsureRoomToStart(static_cast<std::size_t>(room));
+    std::exit(3);
+}
+
+TEST(ApplicationDeathTest, StartsOnlyWithRoomForTheWindows)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr long kRoom = 64 << 20;
+    EXPECT_EXIT(AskForRoomUnderALimit(kRoom, kRoom / 2), testing::ExitedWithCode(1), "shaft-weight: out of memory");
+    EXPECT_EXIT(AskForRoomUnderALimit(kRoom, kRoom + (32 << 20)), testing::ExitedWithCode(3), "");
+}
 #endif
 
 // A fatal error in Qt (no display platform it can load, say) ends the program
