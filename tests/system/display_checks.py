@@ -118,7 +118,7 @@ class X11Program:
         self.session, self.case, self.out = session, case, out
         self.xs = XServer(session.display)
         self.a11y = Assistive()
-        env = {'QT_QPA_PLATFORM': 'xcb'}
+        env = {'QT_QPA_PLATFORM': 'xcb', 'XDG_CACHE_HOME': caches}
         if case.qt_scale:
             env['QT_SCALE_FACTOR'] = str(case.qt_scale)
         self.process = session.start([path], 'program', env=env)
@@ -534,9 +534,12 @@ def x11_low_memory(case, session, args, out):
     the main window if it gets that far and closing both: every start ends
     by itself, with status 0 or with status 1 and a message on standard
     error (or, with too little to load it, the loader's message); none ends
-    by a signal or waits for good."""
+    by a signal or waits for good. Run as an unprivileged user with a cache
+    folder of its own: fontconfig, short of memory, writes the caches of the
+    folders it could not read as empty, which must not reach the system's."""
     xs = XServer(session.display)
     outcomes = {}
+    caches = os.path.join(out, 'caches')   # what fontconfig writes short of memory stays here
     for mb in LOW_MEMORY_MB:
         log = f'low_memory_{mb}.log'
         began = time.monotonic()
@@ -922,7 +925,9 @@ def main():
     case = CASES[args.case]
     out = args.out or os.path.join(TOP, 'build', 'display', case.name)
     os.makedirs(out, exist_ok=True)
-    if case.server == 'sway' and os.getuid() == 0:
+    # sway runs as an unprivileged user; so do the starts with little memory,
+    # since fontconfig short of memory writes its caches empty.
+    if (case.server == 'sway' or case.run == 'x11_low_memory') and os.getuid() == 0:
         become_unprivileged(args, out)
     global record
     record = open(os.path.join(out, 'checks.txt'), 'w')
