@@ -118,7 +118,7 @@ class X11Program:
         self.session, self.case, self.out = session, case, out
         self.xs = XServer(session.display)
         self.a11y = Assistive()
-        env = {'QT_QPA_PLATFORM': 'xcb', 'XDG_CACHE_HOME': caches}
+        env = {'QT_QPA_PLATFORM': 'xcb'}
         if case.qt_scale:
             env['QT_SCALE_FACTOR'] = str(case.qt_scale)
         self.process = session.start([path], 'program', env=env)
@@ -543,7 +543,7 @@ def x11_low_memory(case, session, args, out):
     for mb in LOW_MEMORY_MB:
         log = f'low_memory_{mb}.log'
         began = time.monotonic()
-        env = {'QT_QPA_PLATFORM': 'xcb'}
+        env = {'QT_QPA_PLATFORM': 'xcb', 'XDG_CACHE_HOME': caches}
         if case.qt_scale:
             env['QT_SCALE_FACTOR'] = str(case.qt_scale)
         process = session.start(['sh', '-c', f'ulimit -v {mb * 1024}; exec "$0"', args.program], log=log, env=env)
