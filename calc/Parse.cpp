@@ -18,28 +18,29 @@ namespace {
 
 // The field's text for a message: unchanged but for each NUL, which would end
 // the C string what() and is shown as the symbol for NUL (U+2400) instead.
-std::string Quoted(const std::string& text)
+// Copied in runs between NULs into room made once: a field may hold megabytes.
+std::string Quoted(const std::string& text, std::string_view after)
 {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\0') {
-            quoted += "\xE2\x90\x80";
-        } else {
-            quoted += c;
-        }
-    }
+    std::string quoted;
+    quoted.reserve(text.size() + after.size() + 8);
     quoted += '\'';
+    std::string_view rest = text;
+    for (auto nul = rest.find('\0'); nul != std::string_view::npos; nul = rest.find('\0')) {
+        quoted.append(rest.substr(0, nul)).append("\xE2\x90\x80");
+        rest.remove_prefix(nul + 1);
+    }
+    quoted.append(rest).append("'").append(after);
     return quoted;
 }
 
 [[noreturn]] void BadInteger(const std::string& text)
 {
-    throw EConvertError(Quoted(text) + " is not a valid integer value");
+    throw EConvertError(Quoted(text, " is not a valid integer value"));
 }
 
 [[noreturn]] void BadReal(const std::string& text)
 {
-    throw EConvertError(Quoted(text) + " is not a valid floating point value");
+    throw EConvertError(Quoted(text, " is not a valid floating point value"));
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

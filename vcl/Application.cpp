@@ -74,9 +74,9 @@ QString TApplication::TitleFromExecutable(const QString& path)
     return name;
 }
 
-QString TApplication::ErrorBoxText(const QString& message)
+QString TApplication::ErrorBoxText(QString message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.') return message + '.';
+    if (!message.isEmpty() && message.back().unicode() > u'.') message += u'.';  // in place: a message may be megabytes
     return message;
 }
 

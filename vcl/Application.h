@@ -27,7 +27,7 @@ public:
     static QString TitleFromExecutable(const QString& path);
     // The text the error box shows: a "." is added after a last character
     // above "." in code.
-    static QString ErrorBoxText(const QString& message);
+    static QString ErrorBoxText(QString message);
     // The locale's decimal separator when it is one character, else '.'.
     static char32_t SeparatorFromLocale(const QString& decimalPoint);
 

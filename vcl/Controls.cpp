@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QStyleHints>
 #include <QHash>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -14,7 +17,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
+#include <QTextLayout>
 
 #include "Colors.h"
 
@@ -314,7 +319,230 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
     // The box takes any text, however long: Qt's default limit (32,767
     // characters) would cut a paste short without a word.
     setMaxLength(std::numeric_limits<int>::max());
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        rightToLeft_ = -1;
+        RestartBlink();
+    });
+    connect(this, &QLineEdit::cursorPositionChanged, this, &TEdit::RestartBlink);
     connect(this, &QLineEdit::textChanged, this, &TEdit::Change);
+}
+
+void TEdit::RestartBlink()
+{
+    caretShown_ = true;
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (IsLong() && hasFocus() && !isReadOnly() && flashTime >= 2) {
+        blink_.start(flashTime / 2, this);
+    } else {
+        blink_.stop();
+    }
+}
+
+void TEdit::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != blink_.timerId()) {
+        QLineEdit::timerEvent(event);
+        return;
+    }
+    caretShown_ = !caretShown_;
+    update();
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    blink_.stop();
+}
+
+// A long text's piece around the caret, laid out as one line, and where it
+// is drawn: Qt's own geometry for its whole line, with the piece in its place.
+struct TEdit::TPiece {
+    std::unique_ptr<QTextLayout> layout;
+    int start = 0;     // where the piece begins in the text
+    QRect contents;    // the inside of the box, where the text may show
+    QPoint topLeft;    // where the line is drawn
+};
+
+namespace {
+
+// A piece does not begin inside a character: not at the second half of a
+// surrogate pair nor at a mark that belongs to the character before it.
+int PieceEdge(const QString& text, int at)
+{
+    const auto inCluster = [](QChar c) {
+        const auto category = c.category();
+        return c.isLowSurrogate() || category == QChar::Mark_NonSpacing ||
+               category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing;
+    };
+    while (at > 0 && at < text.size() && inCluster(text[at])) --at;
+    return at;
+}
+
+bool InWord(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Punctuation_Connector;
+}
+
+}  // namespace
+
+TEdit::TPiece TEdit::ShownPiece()
+{
+    const QString all = text();
+    const int caret = cursorPosition();
+    if (rightToLeft_ < 0) rightToLeft_ = all.isRightToLeft() ? 1 : 0;  // as Qt reads it, from the whole text
+
+    TPiece piece;
+    piece.start = PieceEdge(all, std::max(0, caret - kPieceReach));
+    const int end = PieceEdge(all, std::min<int>(static_cast<int>(all.size()), caret + kPieceReach));
+    piece.layout = std::make_unique<QTextLayout>(all.mid(piece.start, end - piece.start), font());
+    QTextOption option;
+    option.setTextDirection(rightToLeft_ ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    piece.layout->setTextOption(option);
+    piece.layout->beginLayout();
+    const QTextLine line = piece.layout->createLine();
+    piece.layout->endLayout();
+
+    // Qt's line edit: its text margins, 2 pixels across and 1 down inside
+    // them, and the line as tall as the ink of what it shows.
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    piece.contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    const QRect& r = piece.contents;
+    const QFontMetrics metrics = fontMetrics();
+    const int height = std::max(metrics.boundingRect(piece.layout->text()).height(), metrics.height());
+    int top = r.y() + (r.height() - height + 1) / 2;
+    if (alignment() & Qt::AlignTop) top = r.y() + 1;
+    if (alignment() & Qt::AlignBottom) top = r.y() + r.height() - height - 1;
+    const QRect lineRect(r.x() + 2, top, r.width() - 4, height);
+
+    // Scrolled as Qt scrolls: the view stays while the caret is in sight,
+    // else it moves just enough to show it, and the end of the text is not
+    // left short of the right edge.
+    const int width = lineRect.width();
+    const int caretX = qRound(line.cursorToX(caret - piece.start));
+    const int widthUsed = qRound(line.naturalTextWidth()) + 1;
+    int scroll = viewLeft_ >= piece.start && viewLeft_ <= end ? qRound(line.cursorToX(viewLeft_ - piece.start)) + viewDelta_
+                 : viewLeft_ > end                            ? caretX
+                                                              : caretX - width + 1;
+    if (caretX - scroll >= width)
+        scroll = caretX - width + 1;
+    else if (caretX - scroll < 0 && scroll < widthUsed)
+        scroll = caretX;
+    else if (end == all.size() && widthUsed - scroll < width)
+        scroll = widthUsed - width + 1;
+    else
+        scroll = std::max(0, scroll);
+    viewLeft_ = piece.start + line.xToCursor(scroll, QTextLine::CursorOnCharacter);
+    viewDelta_ = scroll - qRound(line.cursorToX(viewLeft_ - piece.start));
+
+    piece.topLeft = lineRect.topLeft() - QPoint(scroll, qRound(line.ascent()) - metrics.ascent());
+    return piece;
+}
+
+void TEdit::paintEvent(QPaintEvent* event)
+{
+    if (!IsLong()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    const TPiece piece = ShownPiece();
+    QPainter painter(this);
+    const QPalette palette = this->palette();
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    painter.setClipRect(piece.contents);
+
+    QList<QTextLayout::FormatRange> selections;
+    if (hasSelectedText()) {
+        const int from = std::max<int>(selectionStart(), piece.start);
+        const int to = std::min<int>(selectionEnd(), piece.start + static_cast<int>(piece.layout->text().size()));
+        if (from < to) {
+            QTextLayout::FormatRange selection;
+            selection.start = from - piece.start;
+            selection.length = to - from;
+            selection.format.setBackground(palette.brush(QPalette::Highlight));
+            selection.format.setForeground(palette.brush(QPalette::HighlightedText));
+            selections.append(selection);
+        }
+    }
+    painter.setPen(palette.text().color());
+    piece.layout->draw(&painter, piece.topLeft, selections, piece.contents);
+    if (hasFocus() && !isReadOnly() && caretShown_)
+        piece.layout->drawCursor(&painter, piece.topLeft, cursorPosition() - piece.start,
+                                 style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel));
+}
+
+int TEdit::PositionAt(const TPiece& piece, int x) const
+{
+    return piece.start + piece.layout->lineAt(0).xToCursor(x - piece.topLeft.x());
+}
+
+// Qt's caret move: with mark, the selection runs from its anchor (the end
+// the caret is not at) to the new position.
+void TEdit::MoveCaret(int position, bool mark)
+{
+    if (!mark) {
+        setCursorPosition(position);
+        return;
+    }
+    const int caret = cursorPosition();
+    const int anchor = !hasSelectedText()              ? caret
+                       : caret == selectionStart()     ? selectionEnd()
+                                                       : selectionStart();
+    setSelection(anchor, position - anchor);
+}
+
+void TEdit::mousePressEvent(QMouseEvent* event)
+{
+    if (!IsLong() || event->button() == Qt::RightButton) {
+        QLineEdit::mousePressEvent(event);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    if (sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+        (at - doubleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+        sinceDoubleClick_.invalidate();
+        selectAll();
+        return;
+    }
+    MoveCaret(PositionAt(ShownPiece(), at.x()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void TEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!IsLong()) {
+        QLineEdit::mouseMoveEvent(event);
+        return;
+    }
+    if (event->buttons() & Qt::LeftButton) MoveCaret(PositionAt(ShownPiece(), qRound(event->position().x())), true);
+}
+
+// The word under the mouse, as Qt finds it, and whole even where it runs
+// past the piece.
+void TEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!IsLong() || event->button() != Qt::LeftButton) {
+        QLineEdit::mouseDoubleClickEvent(event);
+        return;
+    }
+    const TPiece piece = ShownPiece();
+    const QString shown = piece.layout->text();
+    const int at = PositionAt(piece, qRound(event->position().x())) - piece.start;
+    const int begin = piece.layout->previousCursorPosition(std::min<int>(at + 1, static_cast<int>(shown.size())),
+                                                           QTextLayout::SkipWords);
+    int end = piece.layout->nextCursorPosition(begin, QTextLayout::SkipWords);
+    while (end > at && shown[end - 1].isSpace()) --end;
+
+    const QString all = text();
+    int from = piece.start + begin;
+    int to = piece.start + end;
+    if (begin == 0) while (from > 0 && InWord(all[from - 1])) --from;
+    if (end == shown.size()) while (to < all.size() && InWord(all[to])) ++to;
+    setSelection(from, to - from);
+    doubleClickAt_ = event->position().toPoint();
+    sinceDoubleClick_.start();
 }
 
 void TEdit::SetNamingLabel(TLabel* label)
@@ -331,6 +559,7 @@ void TEdit::SetNamingLabel(TLabel* label)
 void TEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
+    RestartBlink();
     switch (event->reason()) {
     case Qt::MouseFocusReason:
     case Qt::ActiveWindowFocusReason:

@@ -10,6 +10,8 @@
 // form sets for its screen's ratio (SetScreenRatio).
 #pragma once
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,10 +138,20 @@ protected:
 };
 
 // Its text is Qt's (setText): a write of the text it already holds is no
-// change and raises no change notice.
+// change and raises no change notice. It takes any text, however long. Qt's
+// line edit measures and draws its whole line on every paint (a fifth of a
+// second for a megabyte), so a text longer than kLongText characters is laid
+// out only around the caret (kPieceReach either side) and drawn, scrolled and
+// clicked from that piece, as Qt does with the whole line, and its caret
+// blinks at the system's rate. Shorter texts are Qt's own, pixel for pixel.
+// (Where a glyph's advance is a fraction of a pixel, a long text may lie a
+// fraction of a pixel from where Qt would draw the whole line.)
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:
+    static constexpr int kLongText = 8192;
+    static constexpr int kPieceReach = 4096;
+
     explicit TEdit(QWidget* parent);
     // The label in front of the box names it for assistive technology.
     void SetNamingLabel(TLabel* label);
@@ -149,6 +161,30 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    struct TPiece;
+    bool IsLong() const { return text().size() > kLongText; }
+    // Lays out the piece around the caret and scrolls it so the caret shows.
+    TPiece ShownPiece();
+    int PositionAt(const TPiece& piece, int x) const;
+    void MoveCaret(int position, bool mark);
+    // A long text's caret shown again and blinking from now, while the box has the focus.
+    void RestartBlink();
+
+    int viewLeft_ = -1;  // a long text's character at the left edge, -1 before its first paint
+    int viewDelta_ = 0;  // and how far into it the view starts, in pixels
+    int rightToLeft_ = -1;  // a long text's direction, read once for each text (-1: not yet)
+    QBasicTimer blink_;
+    bool caretShown_ = true;
+    QPoint doubleClickAt_;           // a third click there soon after selects all
+    QElapsedTimer sinceDoubleClick_;
 };
 
 // One checked per parent; Click whenever a button becomes checked, however

@@ -40,22 +40,33 @@ bool EndsLine(QChar c)
 
 TMessageView::TMessageView(const QString& message, QWidget* parent) : QPlainTextEdit(parent), message_(message)
 {
+    // The message copied in runs, a line break added after every
+    // kLongestShownLine characters of a line.
     QString shown;
     shown.reserve(message.size() + message.size() / kLongestShownLine + 1);
-    int run = 0;
-    for (const QChar c : message) {
-        if (EndsLine(c)) {
-            run = 0;
-        } else if (run == kLongestShownLine) {
+    qsizetype lineStart = 0;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < message.size(); ++i) {
+        if (EndsLine(message[i])) {
+            lineStart = i + 1;
+        } else if (i - lineStart == kLongestShownLine) {
+            shown.append(message.constData() + copied, i - copied);
+            copied = lineStart = i;
             cuts_.push_back(static_cast<int>(shown.size()));
             shown.append(u'\n');
-            run = 1;
-        } else {
-            ++run;
         }
-        shown.append(c);
     }
-    setPlainText(shown);
+    shown.append(message.constData() + copied, message.size() - copied);
+
+    // Filled before the view takes it, so that no change of its text is
+    // reported (to assistive technology, with the whole text) on the way.
+    // It is set up as the view sets up a document of its own.
+    auto* document = new QTextDocument(this);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->documentLayout()->setPaintDevice(viewport());
+    document->setDefaultFont(font());
+    document->setPlainText(shown);
+    setDocument(document);
 }
 
 int TMessageView::MessagePosition(int shown) const

@@ -16,10 +16,13 @@
 #include <QFile>
 #include <QPainter>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -33,6 +36,7 @@
 #include "ui/Program.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
+#include "vcl/Controls.h"
 #include "vcl/Fonts.h"
 #include "vcl/Icon.h"
 #include "vcl/ImageFiles.h"
@@ -108,6 +112,213 @@ TEST(DecimalSeparatorTest, ReadAgainWhenWindowsTellsOfChangedRegionalSettings)
     EXPECT_EQ(App().DecimalSeparator(), static_cast<char32_t>(before[0]));
 }
 #endif
+
+// An edit box with a text past TEdit::kLongText, drawn and clicked from the
+// piece around its caret, against Qt's own line edit holding a few hundred
+// characters of the same text: the same pixels, and the same caret and
+// selection, counted from the end.
+// Where a box's caret is, counted from the end, and what it has selected.
+struct TCaret {
+    int fromEnd;
+    QString selected;
+    bool operator==(const TCaret&) const = default;
+};
+
+void PrintTo(const TCaret& caret, std::ostream* out)
+{
+    *out << caret.fromEnd << " from the end, \"" << caret.selected.toStdString() << "\" selected";
+}
+
+class LongEditTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QFont font = MakeForm<TForm1>()->Edit1->font();  // as the program's boxes draw
+        edit->setFont(font);
+        reference->setFont(font);
+        window.resize(340, 40);
+        edit->setGeometry(10, 10, 150, 21);
+        reference->setGeometry(180, 10, 150, 21);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    // The long text in the edit box, the short one in Qt's, each ending the same.
+    void Fill(const QString& unit)
+    {
+        edit->setText(unit.repeated(3 * TEdit::kLongText / unit.size()));
+        reference->setText(unit.repeated(300 / unit.size()));
+    }
+    // What each box gives, run on each with the focus in it (a box that
+    // loses the focus loses its selection).
+    template <class T>
+    std::pair<T, T> Both(const std::function<T(QLineEdit*)>& act)
+    {
+        edit->setFocus(Qt::MouseFocusReason);
+        T first = act(edit);
+        reference->setFocus(Qt::MouseFocusReason);
+        return {first, act(reference)};
+    }
+    static TCaret Caret(const QLineEdit* box)
+    {
+        return {static_cast<int>(box->text().size()) - box->cursorPosition(), box->selectedText()};
+    }
+
+    QWidget window;
+    TEdit* edit = new TEdit(&window);
+    QLineEdit* reference = new QLineEdit(&window);
+};
+
+struct LongEditRow {
+    const char* name;
+    QString unit;
+    std::function<void(QLineEdit*)> act;
+};
+
+class LongEditLookTest : public LongEditTest, public testing::WithParamInterface<LongEditRow> {};
+
+// The glyphs hinted to whole device pixels: where an advance is a fraction
+// of a pixel (Persian, or any text at 125 % and 200 %), a piece begins a
+// fraction of a pixel away from where the whole line has that character, and
+// its glyphs are smoothed a little differently.
+TEST_P(LongEditLookTest, ShowsWhatQtShowsOfTheSameText)
+{
+    QFont font = edit->font();
+    font.setHintingPreference(QFont::PreferFullHinting);
+    edit->setFont(font);
+    reference->setFont(font);
+    Fill(GetParam().unit);
+    const auto [long_, short_] = Both<QImage>([](QLineEdit* box) {
+        GetParam().act(box);
+        return box->grab().toImage();
+    });
+    EXPECT_EQ(long_, short_);
+}
+
+const auto kEnd = [](QLineEdit* box) { QTest::keyClick(box, Qt::Key_End); };
+// The end in sight, as a click finds it: Qt scrolls a line edit as it paints.
+const auto kEndShown = [](QLineEdit* box) {
+    QTest::keyClick(box, Qt::Key_End);
+    (void)box->grab();
+};
+const auto kHome = [](QLineEdit* box) {
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Home);
+};
+const QString kPersian = QString::fromUtf8("\u0633\u0644\u0627\u0645 \u06F1\u06F2 ");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongEditLookTest,
+    testing::Values(LongEditRow{"DigitsCaretAtTheEnd", "7", kEnd}, LongEditRow{"DigitsCaretAtTheStart", "7", kHome},
+                    LongEditRow{"DigitsCaretMovedBackInSight", "7",
+                                [](QLineEdit* box) {
+                                    kEnd(box);
+                                    for (int i = 0; i < 6; ++i) QTest::keyClick(box, Qt::Key_Left);
+                                }},
+                    LongEditRow{"DigitsCaretMovedBackOutOfSight", "7",
+                                [](QLineEdit* box) {
+                                    kEnd(box);
+                                    for (int i = 0; i < 60; ++i) QTest::keyClick(box, Qt::Key_Left);
+                                }},
+                    LongEditRow{"DigitsCaretOutOfSightAndBackToTheEnd", "7",
+                                [](QLineEdit* box) {
+                                    kEnd(box);
+                                    for (int i = 0; i < 60; ++i) QTest::keyClick(box, Qt::Key_Left);
+                                    (void)box->grab();
+                                    kEnd(box);
+                                }},
+                    LongEditRow{"WordsAllSelected", "12 ab ", [](QLineEdit* box) { box->selectAll(); }},
+                    LongEditRow{"WordsEndSelectedByShiftLeft", "12 ab ",
+                                [](QLineEdit* box) {
+                                    kEnd(box);
+                                    for (int i = 0; i < 9; ++i) QTest::keyClick(box, Qt::Key_Left, Qt::ShiftModifier);
+                                }},
+                    LongEditRow{"PersianCaretAtTheEnd", kPersian, kEnd},
+                    LongEditRow{"PersianCaretAtTheStart", kPersian, kHome},
+                    LongEditRow{"NotFocused", "7",
+                                [](QLineEdit* box) {
+                                    kEnd(box);
+                                    box->clearFocus();
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LongEditTest, ClicksPlaceTheCaretWhereQtPlacesIt)
+{
+    Fill("12 ab ");
+    for (const int x : {6, 40, 77, 141}) {
+        const auto [long_, short_] = Both<TCaret>([x](QLineEdit* box) {
+            kEndShown(box);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(x, 10));
+            return Caret(box);
+        });
+        EXPECT_EQ(long_, short_) << "click at " << x;
+        EXPECT_TRUE(long_.selected.isEmpty());
+    }
+}
+
+TEST_F(LongEditTest, ShiftClickAndDragSelectAsQtDoes)
+{
+    Fill("12 ab ");
+    const auto shiftClicked = Both<TCaret>([](QLineEdit* box) {
+        kEndShown(box);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 10));
+        return Caret(box);
+    });
+    EXPECT_EQ(shiftClicked.first, shiftClicked.second);
+    EXPECT_FALSE(shiftClicked.first.selected.isEmpty());
+
+    const auto dragged = Both<TCaret>([](QLineEdit* box) {
+        kEndShown(box);
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(120, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(25, 10), box->mapToGlobal(QPointF(25, 10)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &move);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(25, 10));
+        return Caret(box);
+    });
+    EXPECT_EQ(dragged.first, dragged.second);
+    EXPECT_FALSE(dragged.first.selected.isEmpty());
+}
+
+TEST_F(LongEditTest, DoubleClickSelectsTheWordAndATripleClickAll)
+{
+    Fill("12 abc ");
+    const auto [long_, short_] = Both<TCaret>([](QLineEdit* box) {
+        kEndShown(box);
+        QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(75, 10));
+        return Caret(box);
+    });
+    EXPECT_EQ(long_, short_);
+    EXPECT_FALSE(long_.selected.isEmpty());
+
+    edit->setFocus(Qt::MouseFocusReason);
+    kEndShown(edit);
+    QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(75, 10));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(75, 10));
+    EXPECT_EQ(edit->selectedText(), edit->text());
+}
+
+TEST_F(LongEditTest, CaretBlinks)
+{
+    Fill("7");
+    edit->setFocus(Qt::MouseFocusReason);
+    kEnd(edit);
+    const QImage lit = edit->grab().toImage();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->grab().toImage() != lit; }, 3000)) << "the caret never went out";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->grab().toImage() == lit; }, 3000)) << "the caret never came back";
+    edit->clearFocus();
+    EXPECT_NE(edit->grab().toImage(), lit);
+}
+
+// An unbroken text is one word, as Qt reads it: a double click takes all of
+// it, far past the piece that is laid out.
+TEST_F(LongEditTest, DoubleClickInAMegabyteOfDigitsSelectsItAll)
+{
+    const QString digits(1 << 20, QChar('9'));
+    edit->setText(digits);
+    edit->setFocus(Qt::MouseFocusReason);
+    QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(75, 10));
+    EXPECT_EQ(edit->selectedText().size(), digits.size());
+}
 
 // A form with one handler, for the layout reader's errors.
 class TProbeForm : public TForm {
