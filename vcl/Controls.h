@@ -142,8 +142,9 @@ protected:
 // line edit measures and draws its whole line on every paint (a fifth of a
 // second for a megabyte), so a text longer than kLongText characters is laid
 // out only around the caret (kPieceReach either side) and drawn, scrolled and
-// clicked from that piece, as Qt does with the whole line, and its caret
-// blinks at the system's rate. Shorter texts are Qt's own, pixel for pixel.
+// clicked from that piece, as Qt does with the whole line (a press in the
+// selection places the caret: no drag), and its caret blinks at the
+// system's rate. Shorter texts are Qt's own, pixel for pixel.
 // (Where a glyph's advance is a fraction of a pixel, a long text may lie a
 // fraction of a pixel from where Qt would draw the whole line.)
 class TEdit : public QLineEdit {
