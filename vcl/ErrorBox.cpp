@@ -40,14 +40,21 @@ bool EndsLine(QChar c)
 
 TMessageView::TMessageView(const QString& message, QWidget* parent) : QPlainTextEdit(parent), message_(message)
 {
-    // The message copied in runs, a line break added after every
-    // kLongestShownLine characters of a line.
+    // The message as the document holds it, copied in runs: a line break
+    // added after every kLongestShownLine characters of a line, and each
+    // "\r\n" one break, as the document makes it.
     QString shown;
     shown.reserve(message.size() + message.size() / kLongestShownLine + 1);
     qsizetype lineStart = 0;
     qsizetype copied = 0;
     for (qsizetype i = 0; i < message.size(); ++i) {
-        if (EndsLine(message[i])) {
+        if (message[i] == u'\r' && i + 1 < message.size() && message[i + 1] == u'\n') {
+            shown.append(message.constData() + copied, i - copied);
+            joins_.push_back(static_cast<int>(shown.size()));
+            copied = i + 1;  // the "\n" stands for both
+            lineStart = i + 2;
+            ++i;
+        } else if (EndsLine(message[i])) {
             lineStart = i + 1;
         } else if (i - lineStart == kLongestShownLine) {
             shown.append(message.constData() + copied, i - copied);
@@ -71,7 +78,10 @@ TMessageView::TMessageView(const QString& message, QWidget* parent) : QPlainText
 
 int TMessageView::MessagePosition(int shown) const
 {
-    return shown - static_cast<int>(std::lower_bound(cuts_.begin(), cuts_.end(), shown) - cuts_.begin());
+    const auto before = [shown](const std::vector<int>& at) {
+        return static_cast<int>(std::lower_bound(at.begin(), at.end(), shown) - at.begin());
+    };
+    return shown - before(cuts_) + before(joins_);
 }
 
 QString TMessageView::MessagePart(int from, int to) const
@@ -82,8 +92,22 @@ QString TMessageView::MessagePart(int from, int to) const
 
 QString TMessageView::Shown() const
 {
-    QString shown = toPlainText();
-    for (auto cut = cuts_.rbegin(); cut != cuts_.rend(); ++cut) shown.remove(*cut, 1);
+    // The document's own characters; each break it holds is the message's
+    // own line end, or none where the view cut a line.
+    const QString raw = document()->toRawText();
+    QString shown;
+    shown.reserve(message_.size());
+    auto cut = cuts_.begin();
+    for (int i = 0; i < raw.size(); ++i) {
+        if (raw[i] != QChar::ParagraphSeparator) {
+            shown.append(raw[i]);
+        } else if (cut != cuts_.end() && *cut == i) {
+            ++cut;
+        } else {
+            const int at = MessagePosition(i);
+            shown.append(message_.mid(at, std::binary_search(joins_.begin(), joins_.end(), i) ? 2 : 1));
+        }
+    }
     return shown;
 }
 

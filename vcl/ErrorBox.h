@@ -26,8 +26,8 @@ public:
     TMessageView(const QString& message, QWidget* parent);
     // The part of the message that the shown text's range [from, to) shows.
     QString MessagePart(int from, int to) const;
-    // The shown text without the line breaks the view adds: the message as
-    // it reads in the box (where Qt shows a NUL as its sign).
+    // What the box shows, read back from its document: the message as it
+    // reads in the box, without the line breaks the view adds.
     QString Shown() const;
 
 protected:
@@ -36,7 +36,8 @@ protected:
 private:
     int MessagePosition(int shown) const;
     QString message_;
-    std::vector<int> cuts_;  // where the shown text has a line break the message has not
+    std::vector<int> cuts_;   // where the document has a line break the message has not
+    std::vector<int> joins_;  // where one line break of the document stands for the message's "\r\n"
 };
 
 class TErrorBox : public QDialog {

@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QClipboard>
+#include <QTextDocument>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +40,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
 #include "vcl/Controls.h"
+#include "vcl/ErrorBox.h"
 #include "vcl/Fonts.h"
 #include "vcl/Icon.h"
 #include "vcl/ImageFiles.h"
@@ -112,6 +116,40 @@ TEST(DecimalSeparatorTest, ReadAgainWhenWindowsTellsOfChangedRegionalSettings)
     EXPECT_EQ(App().DecimalSeparator(), static_cast<char32_t>(before[0]));
 }
 #endif
+
+// The error box's text area with the line ends a field can hold and lines
+// long enough to be cut: what it shows, read back from its document, is the
+// message, and a part selected there is copied as the message has it.
+struct MessageViewRow {
+    const char* name;
+    QString message;
+    QString part;  // found once in the box, selected and copied
+};
+
+class MessageViewTest : public testing::TestWithParam<MessageViewRow> {};
+
+TEST_P(MessageViewTest, ShowsTheMessageAndCopiesTheSelectedPartExactly)
+{
+    TMessageView view(GetParam().message, nullptr);
+    EXPECT_EQ(view.Shown(), GetParam().message);
+    const QTextCursor found = view.document()->find(GetParam().part);
+    ASSERT_FALSE(found.isNull());
+    view.setTextCursor(found);
+    QGuiApplication::clipboard()->clear();
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), GetParam().part);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MessageViewTest,
+    testing::Values(MessageViewRow{"AfterACrLf", "'ab\r\ncd ef' is not a valid integer value.", "cd ef"},
+                    MessageViewRow{"AfterALoneCrAndALf", "'a\rb\nc d' is not a valid integer value.", "c d"},
+                    MessageViewRow{"AfterACut", QString(5000, QChar('9')) + " tail", "tail"},
+                    MessageViewRow{"AfterCrLfsAndCuts",
+                                   QString(5000, QChar('9')) + "\r\n" + QString(9000, QChar('8')) + "\r\nend", "end"},
+                    MessageViewRow{"ALineSeparatorAndNoBreakSpace",
+                                   QString::fromUtf8("a\u2028b\u00A0c\r\nd"), "d"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An edit box with a text past TEdit::kLongText, drawn and clicked from the
 // piece around its caret, against Qt's own line edit holding a few hundred
