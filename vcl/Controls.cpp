@@ -403,18 +403,16 @@ TEdit::TPiece TEdit::ShownPiece()
     const QTextLine line = piece.layout->createLine();
     piece.layout->endLayout();
 
-    // Qt's line edit: its text margins, 2 pixels across and 1 down inside
-    // them, and the line as tall as the ink of what it shows.
+    // Qt's line edit: its text margins, 2 pixels across inside them, and the
+    // line as tall as the ink of what it shows, centred (no box here sets
+    // another alignment).
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     piece.contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
     const QRect& r = piece.contents;
     const QFontMetrics metrics = fontMetrics();
     const int height = std::max(metrics.boundingRect(piece.layout->text()).height(), metrics.height());
-    int top = r.y() + (r.height() - height + 1) / 2;
-    if (alignment() & Qt::AlignTop) top = r.y() + 1;
-    if (alignment() & Qt::AlignBottom) top = r.y() + r.height() - height - 1;
-    const QRect lineRect(r.x() + 2, top, r.width() - 4, height);
+    const QRect lineRect(r.x() + 2, r.y() + (r.height() - height + 1) / 2, r.width() - 4, height);
 
     // Scrolled as Qt scrolls: the view stays while the caret is in sight,
     // else it moves just enough to show it, and the end of the text is not
